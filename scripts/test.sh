@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs everything, builds from scratch and runs every test:
+#  1. the release build (gcc) with all targets and tests, GUI tests offscreen;
+#  2. an AddressSanitizer + UndefinedBehaviorSanitizer build (clang) of the
+#     non-GUI tests, with the fuzz targets run for a bounded time.
+# Both test runs happen inside a network namespace of their own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD=${VZ_BUILD_DIR:-$ROOT/build}
+JOBS=${VZ_JOBS:-$(nproc)}
+
+bash scripts/install-deps.sh
+
+# Tests never see the real home, settings or runtime folders.
+TESTENV=$BUILD/testenv
+rm -rf "$TESTENV"
+mkdir -p "$TESTENV"/{home,config,data,runtime,tmp}
+chmod 700 "$TESTENV/runtime"
+export HOME=$TESTENV/home XDG_CONFIG_HOME=$TESTENV/config XDG_DATA_HOME=$TESTENV/data
+export XDG_RUNTIME_DIR=$TESTENV/runtime VZ_TEST_TMP=$TESTENV/tmp
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$ROOT/tests/support/lsan.supp
+
+echo "== release build"
+cmake -S . -B "$BUILD/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$BUILD/release" -j "$JOBS"
+
+echo "== sanitizer build"
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVZ_SANITIZE=ON -DVZ_BUILD_GUI=OFF -DVZ_BUILD_BENCH=OFF -DVZ_FUZZ=ON
+cmake --build "$BUILD/asan" -j "$JOBS"
+
+status=0
+echo "== release tests"
+scripts/in-netns.sh ctest --test-dir "$BUILD/release" -j "$JOBS" --output-on-failure || status=1
+echo "== sanitizer tests and fuzzing"
+scripts/in-netns.sh ctest --test-dir "$BUILD/asan" -LE gui -j "$JOBS" --output-on-failure || status=1
+exit $status

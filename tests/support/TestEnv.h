@@ -1,0 +1,29 @@
+#pragma once
+// Small helpers shared by the test areas.
+#include <filesystem>
+#include <string>
+
+namespace vztest {
+
+// A fresh, empty folder removed again when the object goes; every test that
+// writes files works below one of these.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Reads a whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& file);
+// Writes bytes to a file, replacing it.
+void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace vztest
