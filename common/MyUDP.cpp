@@ -1,5 +1,7 @@
 #include "MyUDP.h"
 
+#include "GroupReceiver.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -81,6 +83,14 @@ void TMyUDP::SetTTL(int ttl) {
   std::lock_guard<std::mutex> lock(propLock_);
   ttl_ = ttl;
 }
+bool TMyUDP::HearGroup() const {
+  std::lock_guard<std::mutex> lock(propLock_);
+  return hearGroup_;
+}
+void TMyUDP::SetHearGroup(bool hear) {
+  std::lock_guard<std::mutex> lock(propLock_);
+  hearGroup_ = hear;
+}
 
 void TMyUDP::SetOnError(TOnErrorEvent handler) {
   std::lock_guard<std::mutex> lock(propLock_);
@@ -107,7 +117,7 @@ void TMyUDP::ReportError(int code) {
 void TMyUDP::Open() {
   std::string group, local;
   int port = 0, ttl = 0;
-  bool loop = false;
+  bool loop = false, hearGroup = false;
   {
     std::lock_guard<std::mutex> lock(propLock_);
     group = multiCastIP_;
@@ -115,6 +125,7 @@ void TMyUDP::Open() {
     port = port_;
     ttl = ttl_;
     loop = loop_;
+    hearGroup = hearGroup_;
   }
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
@@ -139,6 +150,7 @@ void TMyUDP::Open() {
     ::close(fd);
     return;
   }
+  int groupFd = -1;
   if (!group.empty()) {
     ip_mreq mreq{};
     if (!ParseIPv4(group, &mreq.imr_multiaddr)) {
@@ -146,6 +158,15 @@ void TMyUDP::Open() {
     } else {
       mreq.imr_interface = addr.sin_addr;
       if (::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq) != 0) ReportError(errno);
+      // The group receiver listens on the port actually bound (Port 0 binds any).
+      sockaddr_in bound = addr;
+      socklen_t boundLen = sizeof bound;
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLen);
+      int groupError = 0;
+      if (hearGroup && addr.sin_addr.s_addr != htonl(INADDR_ANY) &&
+          (groupFd = OpenGroupReceiver(mreq.imr_multiaddr, addr.sin_addr, ntohs(bound.sin_port), &groupError)) < 0) {
+        ReportError(groupError);
+      }
     }
     const int ttlValue = ttl;
     if (::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttlValue, sizeof ttlValue) != 0) ReportError(errno);
@@ -156,12 +177,14 @@ void TMyUDP::Open() {
   const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake < 0) {
     ReportError(errno);
+    if (groupFd >= 0) ::close(groupFd);
     ::close(fd);
     return;
   }
   {
     std::lock_guard<std::mutex> lock(sockLock_);
     fd_ = fd;
+    groupFd_ = groupFd;
     wakeFd_ = wake;
   }
   try {
@@ -170,8 +193,9 @@ void TMyUDP::Open() {
     ReportError(EAGAIN);
     std::lock_guard<std::mutex> lock(sockLock_);
     ::close(fd_);
+    if (groupFd_ >= 0) ::close(groupFd_);
     ::close(wakeFd_);
-    fd_ = wakeFd_ = -1;
+    fd_ = groupFd_ = wakeFd_ = -1;
     return;
   }
   active_.store(true);
@@ -206,40 +230,42 @@ void TMyUDP::Close() {
   if (receiver_.joinable()) receiver_.join();
   LeaveGroup();
   {
+    // Closing the group receiver ends its membership too.
     std::lock_guard<std::mutex> lock(sockLock_);
     if (fd_ >= 0) ::close(fd_);
+    if (groupFd_ >= 0) ::close(groupFd_);
     if (wakeFd_ >= 0) ::close(wakeFd_);
-    fd_ = wakeFd_ = -1;
+    fd_ = groupFd_ = wakeFd_ = -1;
   }
   active_.store(false);
 }
 
 void TMyUDP::ReceiveLoop() {
-  int fd = -1, wake = -1;
+  int fd = -1, groupFd = -1, wake = -1;
   {
     std::lock_guard<std::mutex> lock(sockLock_);
     fd = fd_;
+    groupFd = groupFd_;
     wake = wakeFd_;
   }
   for (;;) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-    const int n = ::poll(fds, 2, -1);
+    // poll skips the negative descriptor of a missing group receiver.
+    pollfd fds[3] = {{wake, POLLIN, 0}, {fd, POLLIN, 0}, {groupFd, POLLIN, 0}};
+    const int n = ::poll(fds, 3, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (fds[1].revents != 0) return;
-    if (fds[0].revents & (POLLIN | POLLERR)) HandleReadable();
+    if (fds[0].revents != 0) return;
+    // Both sockets are served in turn, so a busy one cannot starve the other.
+    if (fds[1].revents & (POLLIN | POLLERR)) HandleReadable(fd);
+    if (fds[2].revents & (POLLIN | POLLERR)) HandleReadable(groupFd);
   }
 }
 
-void TMyUDP::HandleReadable() {
+// fd stays open while this runs: Close joins the receive thread first.
+void TMyUDP::HandleReadable(int fd) {
   std::lock_guard<std::mutex> lock(recvLock_);
-  int fd = -1;
-  {
-    std::lock_guard<std::mutex> sock(sockLock_);
-    fd = fd_;
-  }
   // One read per event: a datagram larger than the buffer counts as a
   // failed read rather than as its first 8192 bytes.
   auto readOne = [&](sockaddr_in* from, bool* none) -> int {

@@ -7,6 +7,15 @@
 // the way are reported through OnError with the errno value; a failed
 // create or bind leaves the component inactive, the other steps go on.
 //
+// A socket bound to a unicast LocalIP never hears datagrams sent to the
+// group. With HearGroup set (and a MultiCastIP), activation also opens a
+// group receiver (GroupReceiver.h) on MultiCastIP:Port for the interface of
+// LocalIP; the receive thread waits on both sockets and hands the group's
+// datagrams to the same events, one at a time, under the same rules. A
+// failed group receiver goes to OnError and the component stays active on
+// its unicast socket. Sending always uses the unicast socket. A socket
+// bound to 0.0.0.0 hears its group itself and opens no group receiver.
+//
 // Threads: the receive events run on the component's receive thread, one at
 // a time, under the component's receive lock; the buffer they get is the
 // component's own 8192-byte buffer and is valid only during the event.
@@ -59,6 +68,8 @@ class TMyUDP {
   void SetLoop(bool loop);
   int TTL() const;  // 32
   void SetTTL(int ttl);
+  bool HearGroup() const;  // false
+  void SetHearGroup(bool hear);
 
   void SetOnError(TOnErrorEvent handler);
   void SetOnRecvData(TOnRecvDataEvent handler);
@@ -78,7 +89,7 @@ class TMyUDP {
   void Close();
   void ReportError(int code);
   void ReceiveLoop();
-  void HandleReadable();
+  void HandleReadable(int fd);
   void LeaveGroup();
 
   mutable std::mutex propLock_;  // guards the properties below and onError_
@@ -87,12 +98,14 @@ class TMyUDP {
   int port_ = 65535;
   bool loop_ = false;
   int ttl_ = 32;
+  bool hearGroup_ = false;
   TOnErrorEvent onError_;
 
   // Serialises activation and deactivation; taken before sockLock_.
   std::mutex activeLock_;
-  mutable std::mutex sockLock_;  // guards fd_ and wakeFd_
+  mutable std::mutex sockLock_;  // guards fd_, groupFd_ and wakeFd_
   int fd_ = -1;
+  int groupFd_ = -1;  // the group receiver; -1 without one
   int wakeFd_ = -1;  // eventfd that ends the receive thread
   std::atomic<bool> active_{false};
   std::thread receiver_;  // only touched under activeLock_

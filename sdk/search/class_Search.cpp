@@ -40,6 +40,7 @@ bool TSearch::Init(TSearchDevCallback callback) {
     udp->SetMultiCastIP(kSearchGroup);
     udp->SetLocalIP(address);
     udp->SetTTL(32);
+    udp->SetHearGroup(true);
     udp->SetOnRecvData([this](TMyUDP*, const char* buf, int len, const std::string&, int) { OnDatagram(buf, len); });
     for (int tries = 0; tries < kPortTries && port <= 65535; ++tries, ++port) {
       udp->SetPort(port);

@@ -8,6 +8,18 @@
 // it. Devices answer with their TDevInfo and TNetCfg; each device address is
 // reported at most once per search through a table of 512 addresses.
 //
+// Answers come back either to the socket's own address and port or to the
+// search group 239.255.255.250 at the socket's port. A socket bound to a
+// unicast address never hears the second kind, so every socket also opens a
+// group receiver (TMyUDP::HearGroup, GroupReceiver.h): a second socket bound
+// to the group and that port, a member on this address's interface only,
+// read by the same receive thread into the same reply handler. The binding,
+// the port count and the requests stay those of the unicast socket; a device
+// heard on several sockets, or both ways, is still reported once per search
+// by the address table. (A single wildcard socket that learns the arriving
+// interface would change which port each address owns and what other
+// programs may bind, so it was not chosen.)
+//
 // Threads: Init, SearchDevice, AdjustTime, Free and ProcessEvents belong to
 // one thread, the owner (the one that called Init). The sockets' receive
 // threads only check and queue replies; the callback runs on the owner

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -97,6 +101,69 @@ std::multiset<std::pair<std::string, int>> Senders(const std::vector<vzsim::SimS
   return out;
 }
 
+// The devices' side of the search requests: every request the PCs send to
+// port 2000, as bytes, with its sender. Shares the port with the responders.
+class RequestTap {
+ public:
+  explicit RequestTap(SearchNetns& ns) {
+    ns.InDevices([&] {
+      fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      const int one = 1;
+      ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      sockaddr_in any{};
+      any.sin_family = AF_INET;
+      any.sin_port = htons(2000);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+      }
+    });
+  }
+  ~RequestTap() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Ok() const { return fd_ >= 0; }
+
+  struct Request {
+    std::string from;  // "address:port"
+    std::vector<uint8_t> bytes;
+  };
+  // The next `n` requests from a PC address (10.77.K.1); fewer when they do
+  // not come in time.
+  std::vector<Request> Next(size_t n) {
+    std::vector<Request> out;
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (out.size() < n && std::chrono::steady_clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      std::vector<uint8_t> buf(2048);
+      sockaddr_in from{};
+      socklen_t len = sizeof from;
+      const ssize_t got = ::recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+      char ip[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+      const std::string text(ip);
+      if (got < 0 || text.size() < 2 || text.compare(text.size() - 2, 2, ".1") != 0) continue;
+      buf.resize(static_cast<size_t>(got));
+      out.push_back({text + ":" + std::to_string(ntohs(from.sin_port)), std::move(buf)});
+    }
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A search request as the devices expect it, written out by hand: the
+// 1460-byte packet with marker 0xAAAAAAAA, length 1452, command 26 and
+// nothing else.
+std::vector<uint8_t> ExpectedSearchRequest() {
+  std::vector<uint8_t> p(1460, 0);
+  const uint8_t head[] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAC, 0x05, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0};
+  std::memcpy(p.data(), head, sizeof head);
+  return p;
+}
+
 class SearchNet : public ::testing::Test {
  protected:
   void SetUp() override { g_seen.clear(); }
@@ -104,18 +171,24 @@ class SearchNet : public ::testing::Test {
 
   bool Build(int interfaces) { return ns_.Create(interfaces, &why_); }
 
-  void StartResponder() {
-    responder_ = std::make_unique<vzsim::SimSearch>(
-        [this] {
+  void StartResponder() { responder_ = NewResponder(&answers_, false); }
+
+  // A responder answering with *answers (read under lock_), to the requester
+  // or to the search group.
+  std::unique_ptr<vzsim::SimSearch> NewResponder(const std::vector<vzsim::SimSearchAnswer>* answers, bool toGroup) {
+    auto responder = std::make_unique<vzsim::SimSearch>(
+        [this, answers] {
           std::lock_guard<std::mutex> lock(lock_);
-          return answers_;
+          return *answers;
         },
         [this](int64_t seconds) {
           std::lock_guard<std::mutex> lock(lock_);
           times_.push_back(seconds);
         });
+    responder->SetAnswerToGroup(toGroup);
     std::string error;
-    ns_.InDevices([&] { ASSERT_TRUE(responder_->Start("0.0.0.0", 2000, &error)) << error; });
+    ns_.InDevices([&] { EXPECT_TRUE(responder->Start("0.0.0.0", 2000, &error)) << error; });
+    return responder;
   }
 
   bool PumpUntil(vz::TSearch& search, const std::function<bool()>& done) {
@@ -124,8 +197,9 @@ class SearchNet : public ::testing::Test {
 
   SearchNetns ns_;  // first in, last out
   std::string why_;
-  std::mutex lock_;  // guards answers_ and times_ (the responder's thread reads them)
+  std::mutex lock_;  // guards answers_, groupAnswers_ and times_ (the responders' threads read them)
   std::vector<vzsim::SimSearchAnswer> answers_;
+  std::vector<vzsim::SimSearchAnswer> groupAnswers_;
   std::vector<int64_t> times_;
   std::unique_ptr<vzsim::SimSearch> responder_;
 };
@@ -166,6 +240,107 @@ TEST_F(SearchNet, OneCallbackPerDeviceHeardTwiceAndAgainOnANewSearch) {
                                        {"10.77.1.1", 1999}, {"10.77.1.1", 1999}, {"10.77.2.1", 2000}, {"10.77.2.1", 2000}}));
   EXPECT_TRUE(search.Free());
   EXPECT_EQ(search.Ports(), std::vector<int>{});
+}
+
+// Devices that answer to the group, devices that answer by unicast and one
+// that answers both ways; every device hears both PC addresses' requests, so
+// each answer arrives on both sockets. Each device is still reported once
+// per search, and the requests are what they always were.
+TEST_F(SearchNet, GroupAndUnicastAnswersAreEachReportedOncePerSearch) {
+  if (!Build(2)) GTEST_SKIP() << why_;
+  const vzsim::SimSearchAnswer both = Device("Gate", "10.77.2.80", 1, 1);
+  answers_ = {Device("Hall", "10.77.1.70", 1, 2), both};
+  groupAnswers_ = {Device("Front door", "10.77.1.50", 1, 1), Device("Yard", "10.77.2.60", 2, 4), both};
+  RequestTap tap(ns_);
+  ASSERT_TRUE(tap.Ok());
+  StartResponder();
+  auto groupResponder = NewResponder(&groupAnswers_, true);
+  ASSERT_TRUE(responder_->Running() && groupResponder->Running());
+  vz::TSearch search;
+  ASSERT_TRUE(search.Init(&OnDevice));
+  ASSERT_EQ(search.Ports(), (std::vector<int>{1999, 2000}));
+
+  const std::vector<uint8_t> expected = ExpectedSearchRequest();
+  for (size_t round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    const size_t before = g_seen.size();
+    const uint64_t delivered = search.RepliesDelivered();
+    ASSERT_TRUE(search.SearchDevice());
+    // Two unicast and three group answers on each of the two networks.
+    ASSERT_TRUE(PumpUntil(search, [&] { return search.RepliesDelivered() >= delivered + 10; }));
+    search.ProcessEvents(100);
+    EXPECT_EQ(search.RepliesDelivered(), delivered + 10);
+    std::multiset<std::string> ips;
+    for (size_t i = before; i < g_seen.size(); ++i) ips.insert(g_seen[i].ip);
+    EXPECT_EQ(ips, (std::multiset<std::string>{"10.77.1.50", "10.77.1.70", "10.77.2.60", "10.77.2.80"}));
+
+    const auto requests = tap.Next(2);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ((std::set<std::string>{requests[0].from, requests[1].from}),
+              (std::set<std::string>{"10.77.1.1:1999", "10.77.2.1:2000"}));
+    for (const auto& r : requests) EXPECT_EQ(r.bytes, expected) << r.from;
+  }
+  // A group answer carries the same fields as a unicast one.
+  const auto yard = std::find_if(g_seen.begin(), g_seen.end(), [](const Seen& x) { return x.ip == "10.77.2.60"; });
+  ASSERT_NE(yard, g_seen.end());
+  EXPECT_EQ(yard->name, "Yard");
+  EXPECT_EQ(yard->channels, 4);
+  EXPECT_EQ(yard->dataPort, 5004);
+}
+
+// The simulator's group switch: the answer is addressed to the group at the
+// asking port, out of the interface that reaches the asker; a socket bound
+// to the group address (which hears nothing else) receives it.
+TEST_F(SearchNet, TheSimulatorAnswersToTheGroupAtTheAskingPort) {
+  if (!Build(2)) GTEST_SKIP() << why_;
+  groupAnswers_ = {Device("Yard", "10.77.2.60", 2, 4)};
+  auto groupResponder = NewResponder(&groupAnswers_, true);
+  ASSERT_TRUE(groupResponder->Running());
+  const int asker = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const int listener = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(asker, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, SearchNetns::PcIP(2).c_str(), &from.sin_addr);
+  ASSERT_EQ(::bind(asker, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+  socklen_t fromLen = sizeof from;
+  ASSERT_EQ(::getsockname(asker, reinterpret_cast<sockaddr*>(&from), &fromLen), 0);
+  sockaddr_in group{};
+  group.sin_family = AF_INET;
+  group.sin_port = from.sin_port;
+  ::inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&group), sizeof group), 0);
+  ip_mreq member{};
+  member.imr_multiaddr = group.sin_addr;
+  member.imr_interface = from.sin_addr;
+  ASSERT_EQ(::setsockopt(listener, IPPROTO_IP, IP_ADD_MEMBERSHIP, &member, sizeof member), 0);
+
+  // Asked by unicast on the second network only.
+  const std::vector<uint8_t> request = ExpectedSearchRequest();
+  sockaddr_in device{};
+  device.sin_family = AF_INET;
+  device.sin_port = htons(2000);
+  ::inet_pton(AF_INET, SearchNetns::DevIP(2).c_str(), &device.sin_addr);
+  ASSERT_EQ(::sendto(asker, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&device), sizeof device),
+            static_cast<ssize_t>(request.size()));
+  pollfd p{listener, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())), 1);
+  std::vector<uint8_t> reply(2048);
+  sockaddr_in sender{};
+  socklen_t senderLen = sizeof sender;
+  const ssize_t got = ::recvfrom(listener, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&sender), &senderLen);
+  ASSERT_EQ(got, 1460);
+  char senderIP[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &sender.sin_addr, senderIP, sizeof senderIP);
+  EXPECT_EQ(std::string(senderIP), SearchNetns::DevIP(2));
+  vz::TSearchReply parsed;
+  ASSERT_TRUE(vz::ParseSearchReply(reply.data(), static_cast<size_t>(got), &parsed));
+  EXPECT_STREQ(parsed.DevIP, "10.77.2.60");
+  EXPECT_STREQ(parsed.DevName, "Yard");
+  EXPECT_EQ(parsed.ChlCount, 4);
+  ::close(asker);
+  ::close(listener);
 }
 
 TEST_F(SearchNet, MalformedAndAddresslessRepliesAreDropped) {

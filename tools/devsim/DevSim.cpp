@@ -245,7 +245,8 @@ bool DevSim::StartSearch(const std::string& localIP) {
       [this](int64_t seconds) {
         for (const auto& dev : devices_) dev->SetDeviceTime(seconds);
       });
-  if (!search->Start(localIP, 2000, &error_)) return false;
+  search->SetAnswerToGroup(options_.searchToGroup);
+  if (!search->Start(localIP, layout::kSearchPort, &error_)) return false;
   search_ = std::move(search);
   return true;
 }

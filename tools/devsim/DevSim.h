@@ -79,6 +79,9 @@ struct SimOptions {
   uint16_t basePort = 0;  // devices on basePort + K; 0: any free loopback ports
   bool verbose = false;   // log every command to stderr
   int rebootRefusalMs = 2000;  // how long connections are refused after a reboot
+  // LAN search answers go to the search group at the requester's port
+  // instead of to the requester (SimSearch::SetAnswerToGroup).
+  bool searchToGroup = false;
 };
 
 // One command packet or firmware chunk as the device received it.
@@ -141,8 +144,9 @@ class DevSim {
   uint16_t Port(int device) const;  // 0 for an unknown device or before Start()
 
   // Answers LAN searches for all devices on UDP localIP:2000 and applies
-  // set-time broadcasts to every device. False when the port cannot be
-  // bound (Error() says why). Stop() ends it too.
+  // set-time broadcasts to every device, answering to the requester or, with
+  // SimOptions::searchToGroup, to the search group. False when the port
+  // cannot be bound (Error() says why). Stop() ends it too.
   bool StartSearch(const std::string& localIP = "0.0.0.0");
   void StopSearch();
 

@@ -1,5 +1,7 @@
 #include "SimCommandLine.h"
 
+#include <arpa/inet.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +28,8 @@ std::string SimCommandLine::Usage() {
   return "usage: vzDevSim --port P [--devices N] [--state DIR] [--model ipc|dvr]\n"
          "                [--device SPEC]... [--alarm-every S]\n"
          "                [--fault NAME [--fault-arg N] [--fault-cmd CODE]]\n"
-         "                [--reboot-refusal MS] [--http] [--verbose] [--help]\n"
+         "                [--reboot-refusal MS] [--http] [--search ADDR [--search-group]]\n"
+         "                [--verbose] [--help]\n"
          "\n"
          "Serves N simulated devices on 127.0.0.1 ports P ... P+N-1 and prints\n"
          "\"device K listening on 127.0.0.1:PORT\" for each once it accepts connections.\n"
@@ -58,6 +61,13 @@ std::string SimCommandLine::Usage() {
          "  --reboot-refusal MS  how long connections are refused after a reboot (default 2000)\n"
          "  --http               also serve each device's web interface on a loopback port\n"
          "                       of its own, printed as \"device K web on 127.0.0.1:PORT\"\n"
+         "  --search ADDR        answer LAN searches for every device on UDP ADDR:2000 (0.0.0.0:\n"
+         "                       every interface) and take set-time broadcasts; printed as\n"
+         "                       \"search on ADDR:2000\". Searches are broadcast: run it inside a\n"
+         "                       network namespace of your own (scripts/in-netns.sh)\n"
+         "  --search-group       answer searches to the group 239.255.255.250 at the asking\n"
+         "                       port, out of the interface that reaches the asker, instead of\n"
+         "                       to the asker itself\n"
          "  --verbose            log every connection and command to stderr\n"
          "  --help               show this text\n"
          "\n"
@@ -126,6 +136,15 @@ bool SimCommandLine::Parse(int argc, const char* const* argv) {
       if (!flag(&options.verbose)) return false;
     } else if (arg == "--http") {
       if (!flag(&http)) return false;
+    } else if (arg == "--search-group") {
+      if (!flag(&options.searchToGroup)) return false;
+    } else if (arg == "--search") {
+      if (!take(&searchIP)) return false;
+      in_addr parsed{};
+      if (::inet_pton(AF_INET, searchIP.c_str(), &parsed) != 1) {
+        error = "--search: \"" + searchIP + "\" is no IPv4 address";
+        return false;
+      }
     } else if (arg == "--port") {
       if (!number(0, 65535, &n)) return false;
       options.basePort = static_cast<uint16_t>(n);
@@ -182,6 +201,10 @@ bool SimCommandLine::Parse(int argc, const char* const* argv) {
   }
   if (help) return true;
   if (!haveDevices && !options.cameras.empty()) options.devices = static_cast<int>(options.cameras.size());
+  if (options.searchToGroup && searchIP.empty()) {
+    error = "--search-group needs --search";
+    return false;
+  }
   if (!havePort) {
     error = "--port is required";
     return false;

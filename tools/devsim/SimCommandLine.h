@@ -3,7 +3,8 @@
 //   vzDevSim --port P [--devices N] [--state DIR] [--model ipc|dvr]
 //            [--device SPEC]... [--alarm-every S]
 //            [--fault NAME [--fault-arg N] [--fault-cmd CODE]]
-//            [--reboot-refusal MS] [--verbose] [--help]
+//            [--reboot-refusal MS] [--http] [--search ADDR [--search-group]]
+//            [--verbose] [--help]
 #include <cstdint>
 #include <string>
 
@@ -20,10 +21,11 @@ class SimCommandLine {
   uint32_t faultCmd = 0;
   int alarmEvery_s = 0;  // 0: no alarm schedule
   bool http = false;     // serve each device's web interface too
+  std::string searchIP;  // answer LAN searches on UDP searchIP:2000; empty: no search
   std::string error;  // why Parse failed
 
-  // False with `error` set for an unknown option, a missing or bad value or
-  // a missing --port. --help alone is enough.
+  // False with `error` set for an unknown option, a missing or bad value, a
+  // missing --port or --search-group without --search. --help alone is enough.
   bool Parse(int argc, const char* const* argv);
 
   static std::string Usage();

@@ -45,6 +45,7 @@ enum Cmd : uint32_t {
   kReboot = 18,
   kFactoryDefault = 19,
   kSetColors = 24,
+  kSearch = 26,
   kGetAll = 28,
   kSetUsers = 33,
   kWifiSurvey = 36,
@@ -128,6 +129,15 @@ constexpr size_t kUploadType = 24, kUploadSize = 28, kUploadCrc = 552;
 constexpr size_t kSerialData = 28, kSerialLength = 128, kSerialMax = 100;
 constexpr size_t kSurveyEntries = 30, kSurveyEntrySize = 40;
 constexpr size_t kInfoSubStream = 171;
+
+// LAN search: requests (code 26 search, code 17 set time with the seconds in
+// the result field) arrive on UDP port 2000, sent to everyone or to the
+// group; a reply is a code 26 packet with the device's information record at
+// the payload and its network record right after it.
+constexpr int kSearchPort = 2000;
+constexpr const char* kSearchGroup = "239.255.255.250";
+constexpr size_t kSearchInfo = kPayload, kSearchNet = kPayload + kInfoSize;
+constexpr size_t kNetIP = 16;  // the address text inside the network record
 
 // Start-stream request: channel masks.
 constexpr size_t kStreamMain = 24, kStreamAudio = 28, kStreamSub = 36;

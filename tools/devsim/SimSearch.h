@@ -1,13 +1,21 @@
 #pragma once
 // The simulator's LAN search responder: listens on UDP port 2000 (and the
 // search multicast group) and answers every search request with one reply
-// per device, each carrying that device's TDevInfo and TNetCfg, sent back to
-// the requesting socket's address and port. A set-time request hands its
-// seconds to the time sink. Other datagrams are ignored.
+// per device, each carrying that device's TDevInfo and TNetCfg. A set-time
+// request hands its seconds to the time sink. Other datagrams are ignored.
+//
+// Where the replies go: by default back to the requesting socket's address
+// and port. With SetAnswerToGroup(true) they go to the search group
+// 239.255.255.250 at the requesting socket's port instead, out of the
+// interface that reaches the requester (found by the routing table), the way
+// devices that answer to the group do. The packets are written from the
+// simulator's own layout (SimLayout.h), not by the SDK's packet code.
 //
 // Threads: the answers run on the responder's receive thread; the answer
 // source and time sink are called there and must be safe for that. Start
-// and Stop belong to the owner's thread; Heard may be called from any thread.
+// and Stop belong to the owner's thread; Heard and SetAnswerToGroup may be
+// called from any thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +44,9 @@ struct SimSearchRequest {
   int32_t arg = 0;  // the Result field: seconds of a set-time request
 };
 
+// The 1460-byte reply a device sends for `answer`.
+std::vector<uint8_t> SimSearchReply(const SimSearchAnswer& answer);
+
 class SimSearch {
  public:
   using AnswerSource = std::function<std::vector<SimSearchAnswer>()>;
@@ -51,6 +62,10 @@ class SimSearch {
   void Stop();
   bool Running() const;
 
+  // Applies from the next request on.
+  void SetAnswerToGroup(bool toGroup) { toGroup_.store(toGroup); }
+  bool AnswerToGroup() const { return toGroup_.load(); }
+
   std::vector<SimSearchRequest> Heard() const;  // at most the last 256 requests
 
  private:
@@ -58,6 +73,7 @@ class SimSearch {
 
   AnswerSource answers_;
   TimeSink setTime_;
+  std::atomic<bool> toGroup_{false};
   std::unique_ptr<vz::TMyUDP> udp_;
   mutable std::mutex heardLock_;  // guards heard_
   std::vector<SimSearchRequest> heard_;

@@ -35,6 +35,11 @@ int main(int argc, char** argv) {
     sim.Stop();
     return 1;
   }
+  if (!cmd.searchIP.empty() && !sim.StartSearch(cmd.searchIP)) {
+    std::fprintf(stderr, "vzDevSim: %s\n", sim.Error().c_str());
+    sim.Stop();
+    return 1;
+  }
   for (int k = 0; k < sim.DeviceCount(); ++k) {
     sim.SetFault(k, cmd.fault, cmd.faultArg, cmd.faultCmd);
     if (cmd.alarmEvery_s > 0) sim.SetAlarmSchedule(k, cmd.alarmEvery_s * 1000, cmd.alarmEvery_s * 500);
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
   for (int k = 0; cmd.http && k < sim.DeviceCount(); ++k) {
     std::printf("device %d web on 127.0.0.1:%u\n", k, static_cast<unsigned>(sim.HttpPort(k)));
   }
+  if (!cmd.searchIP.empty()) std::printf("search on %s:2000\n", cmd.searchIP.c_str());
   std::fflush(stdout);
 
   int received = 0;
