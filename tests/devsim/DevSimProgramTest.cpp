@@ -291,6 +291,42 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"BadAlarmEvery", {"--port", "1", "--alarm-every", "0"}, false, 0, 0, "", F::None, 0, 0}),
     [](const ::testing::TestParamInfo<ParseCase>& i) { return std::string(i.param.name); });
 
+TEST(DevSimCommandLine, SearchTakesAnAddressAndTheGroupSwitchNeedsIt) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    const char* searchIP;
+    bool toGroup;
+  };
+  const Case cases[] = {
+      {{"--port", "1"}, true, "", false},
+      {{"--port", "1", "--search", "0.0.0.0"}, true, "0.0.0.0", false},
+      {{"--port", "1", "--search=10.77.1.2", "--search-group"}, true, "10.77.1.2", true},
+      {{"--port", "1", "--search-group"}, false, "", false},
+      {{"--port", "1", "--search", "10.77.1"}, false, "", false},
+      {{"--port", "1", "--search", "localhost"}, false, "", false},
+      {{"--port", "1", "--search"}, false, "", false},
+      {{"--port", "1", "--search", "0.0.0.0", "--search-group=yes"}, false, "", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"vzDevSim"};
+    std::string joined;
+    for (const auto& a : c.args) {
+      argv.push_back(a.c_str());
+      joined += a + " ";
+    }
+    SCOPED_TRACE(joined);
+    vzsim::SimCommandLine cmd;
+    ASSERT_EQ(cmd.Parse(static_cast<int>(argv.size()), argv.data()), c.ok) << cmd.error;
+    if (!c.ok) {
+      EXPECT_FALSE(cmd.error.empty());
+      continue;
+    }
+    EXPECT_EQ(cmd.searchIP, c.searchIP);
+    EXPECT_EQ(cmd.options.searchToGroup, c.toGroup);
+  }
+}
+
 TEST(DevSimFaultNames, EveryFaultRoundTripsThroughItsName) {
   const vzsim::Fault all[] = {F::None,         F::RefuseLogin,   F::WrongCode,      F::ResultZero,
                               F::Stall,        F::CloseMidPacket, F::ForeignHeads, F::StreamSilent,

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "DevSim.h"
+#include "MyUDP.h"
 #include "SdkTime.h"
 #include "SearchNetns.h"
 #include "SearchPacket.h"
@@ -341,6 +342,120 @@ TEST_F(SearchNet, TheSimulatorAnswersToTheGroupAtTheAskingPort) {
   EXPECT_EQ(parsed.ChlCount, 4);
   ::close(asker);
   ::close(listener);
+}
+
+// The shared group rule on its own: a component on a unicast address hears
+// its own datagrams and, with HearGroup, its group at its port arriving on
+// its interface, but not the same group arriving on another interface (that
+// one a member there too), nor anything once deactivated.
+TEST_F(SearchNet, AGroupReceiverHearsItsGroupOnItsOwnInterfaceOnly) {
+  if (!Build(2)) GTEST_SKIP() << why_;
+  std::mutex heardLock;
+  std::vector<std::string> heard;  // guarded by heardLock
+  vz::TMyUDP first, second;
+  for (auto* udp : {&first, &second}) {
+    udp->SetMultiCastIP("239.255.255.250");
+    udp->SetHearGroup(true);
+  }
+  first.SetLocalIP(SearchNetns::PcIP(1));
+  first.SetPort(1999);
+  first.SetOnRecvData([&](vz::TMyUDP*, const char* buf, int len, const std::string&, int) {
+    std::lock_guard<std::mutex> lock(heardLock);
+    heard.emplace_back(buf, static_cast<size_t>(len > 0 ? len : 0));
+  });
+  second.SetLocalIP(SearchNetns::PcIP(2));
+  second.SetPort(2000);  // a member on the second interface
+  std::vector<int> errors;
+  first.SetOnError([&](vz::TMyUDP*, int code) { errors.push_back(code); });
+  first.SetActive(true);
+  second.SetActive(true);
+  ASSERT_TRUE(first.Active() && second.Active());
+  EXPECT_EQ(errors, std::vector<int>{});
+
+  int sender = -1;
+  ns_.InDevices([&] { sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); });
+  ASSERT_GE(sender, 0);
+  auto send = [&](const std::string& text, const std::string& to, int via) {
+    ip_mreqn out{};
+    ::inet_pton(AF_INET, SearchNetns::DevIP(via).c_str(), &out.imr_address);
+    ASSERT_EQ(::setsockopt(sender, IPPROTO_IP, IP_MULTICAST_IF, &out, sizeof out), 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(1999);
+    ::inet_pton(AF_INET, to.c_str(), &a.sin_addr);
+    ASSERT_EQ(::sendto(sender, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a),
+              static_cast<ssize_t>(text.size()));
+  };
+  auto heardNow = [&] {
+    std::lock_guard<std::mutex> lock(heardLock);
+    return heard;
+  };
+  auto waitForLast = [&](const std::string& text) {
+    return WaitFor([&] { auto h = heardNow(); return !h.empty() && h.back() == text; },
+                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
+  };
+  send("unicast", SearchNetns::PcIP(1), 1);
+  ASSERT_TRUE(waitForLast("unicast"));
+  send("other interface", "239.255.255.250", 2);
+  send("group", "239.255.255.250", 1);
+  ASSERT_TRUE(waitForLast("group"));
+  EXPECT_EQ(heardNow(), (std::vector<std::string>{"unicast", "group"}));
+
+  // Reopened: the group receiver comes back with the socket.
+  first.SetActive(false);
+  first.SetActive(true);
+  send("again", "239.255.255.250", 1);
+  ASSERT_TRUE(waitForLast("again"));
+  EXPECT_EQ(heardNow().size(), 3u);
+  first.SetActive(false);
+  ::close(sender);
+}
+
+// The vzDevSim program answering to the group is found through the exports.
+TEST_F(SearchNet, TheSimulatorProgramAnsweringToTheGroupIsFound) {
+  if (!Build(1)) GTEST_SKIP() << why_;
+  vztest::TempDir dir;
+  int out[2] = {-1, -1};
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  pid_t pid = -1;
+  const std::string state = dir.str();
+  // Forked from inside the devices' namespace, the program lives there.
+  ns_.InDevices([&] {
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], 1);
+      const char* argv[] = {VZ_DEVSIM_EXE, "--port",   "0",    "--state", state.c_str(), "--search", "0.0.0.0",
+                            "--search-group", nullptr};
+      ::execv(VZ_DEVSIM_EXE, const_cast<char* const*>(argv));
+      ::_exit(127);
+    }
+  });
+  ::close(out[1]);
+  ASSERT_GT(pid, 0);
+  // Searching before the responder is bound would find nothing: wait for its line.
+  std::string printed;
+  const bool ready = WaitFor([&] { return printed.find("search on 0.0.0.0:2000\n") != std::string::npos; }, [&] {
+    pollfd p{out[0], POLLIN, 0};
+    char buf[256];
+    if (::poll(&p, 1, 50) == 1) {
+      const ssize_t got = ::read(out[0], buf, sizeof buf);
+      if (got > 0) printed.append(buf, static_cast<size_t>(got));
+    }
+  });
+  if (ready) {
+    ASSERT_TRUE(vzSearch_Init(&OnDevice));
+    ASSERT_TRUE(vzSearch_SearchDevice());
+    EXPECT_TRUE(WaitFor([] { return !g_seen.empty(); }, [] { vzSearch_ProcessEvents(50); }));
+    vzSearch_ProcessEvents(200);
+    EXPECT_EQ(g_seen.size(), 1u);
+    EXPECT_TRUE(vzSearch_Free());
+  }
+  ::kill(pid, SIGTERM);
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  ::close(out[0]);
+  ASSERT_TRUE(ready) << printed;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(SearchNet, MalformedAndAddresslessRepliesAreDropped) {
