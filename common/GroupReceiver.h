@@ -12,7 +12,8 @@
 //   (its group, on that interface), not every group another socket of this
 //   host joined.
 // It only receives; whatever it must send goes out from the unicast socket.
-// Used by TMyUDP (HearGroup) for the LAN search and the appliance finder.
+// TMyUDP opens one when HearGroup is set (the LAN search does); a finder
+// listening for another group and port gets the same rule that way.
 #include <netinet/in.h>
 
 namespace vz {
