@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "FileUtils.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,20 +187,10 @@ void TIniFile::ParseText(const std::string& text) {
   }
 }
 
-bool TIniFile::Save() const { return !path_.empty() && Save(path_); }
+bool TIniFile::Save(unsigned mode) const { return !path_.empty() && Save(path_, mode); }
 
-bool TIniFile::Save(const std::string& path) const {
-  static std::atomic<unsigned> counter{0};
-  const std::string temp =
-      path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, SaveToBytes());
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+bool TIniFile::Save(const std::string& path, unsigned mode) const {
+  return vz::WriteFileAtomic(path, SaveToBytes(), mode);
 }
 
 std::string TIniFile::SaveToBytes() const {
