@@ -92,19 +92,6 @@ std::string SectionNameOf(std::string_view trimmed) {
   return std::string(Trim(trimmed.substr(1, close - 1)));
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 TIniFile::TIniFile(std::string path) { Load(path); }
