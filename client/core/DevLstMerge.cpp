@@ -10,10 +10,12 @@ namespace {
 
 constexpr size_t kReplyTextBytes = 20;
 
-// A device text of a search reply: at most its 20-byte field, shown as UTF-8
-// when valid, else as Latin-1.
+// A device text of a search reply: at most its 20-byte field, with its
+// terminator when it has one within the field.
 std::string ReplyText(const char* text) {
-  return text == nullptr ? std::string() : vz::ToValidUtf8(std::string_view(text, ::strnlen(text, kReplyTextBytes)));
+  if (text == nullptr) return {};
+  const size_t length = ::strnlen(text, kReplyTextBytes);
+  return vz::DeviceText(std::string_view(text, length < kReplyTextBytes ? length + 1 : length));
 }
 
 void AddUnique(std::vector<uint32_t>& ids, uint32_t id) {

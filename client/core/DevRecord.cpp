@@ -45,6 +45,24 @@ std::string ApplyDefaultName(std::string_view name, std::string_view devIP, uint
   return HasDefaultNamePrefix(name) ? DefaultDevName(devIP, dataPort, chl) : std::string(name);
 }
 
+std::string DeviceText(std::string_view field) {
+  const size_t length = ::strnlen(field.data(), field.size());
+  const bool filled = length == field.size();  // no terminator within the field
+  field = field.substr(0, length);
+  if (IsValidUtf8(field)) return std::string(field);
+  // A device that filled its field may have cut the last character: drop
+  // that tail only (a lead byte and fewer continuation bytes than it needs).
+  for (size_t tail = 1; filled && tail <= 3 && tail < field.size(); ++tail) {
+    const auto lead = static_cast<unsigned char>(field[field.size() - tail]);
+    if ((lead & 0xC0) == 0x80) continue;
+    const size_t needs = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::string_view head = field.substr(0, field.size() - tail);
+    if (needs > tail && IsValidUtf8(head)) return std::string(head);
+    break;
+  }
+  return Latin1ToUtf8(field);
+}
+
 std::string DevSection(const TDevRecord& r) { return DefaultDevName(FieldText(r.DevIP), r.DataPort, r.Chl); }
 
 void CopyPersistent(TDevRecord& to, const TDevRecord& from) {

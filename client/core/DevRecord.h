@@ -102,6 +102,11 @@ bool HasDefaultNamePrefix(std::string_view name);
 std::string DefaultDevName(std::string_view devIP, uint16_t dataPort, uint8_t chl);
 std::string ApplyDefaultName(std::string_view name, std::string_view devIP, uint16_t dataPort, uint8_t chl);
 
+// A device's 8-bit text field (up to its first NUL) as shown: UTF-8 when
+// valid; when the text fills the whole field (no NUL in it), a last
+// character the field's end cut is dropped; anything else as Latin-1.
+std::string DeviceText(std::string_view field);
+
 // "%s_%d_%d" of the record's key: its section in DevLst.ini.
 std::string DevSection(const TDevRecord& r);
 

@@ -256,7 +256,7 @@ bool TDevLst::SetReportedName(uint32_t id, std::string_view deviceBytes) {
   std::lock_guard<std::mutex> lock(lock_);
   for (const auto& r : list_) {
     if (r->Id != id) continue;
-    const std::string name = vz::ToValidUtf8(deviceBytes.substr(0, ::strnlen(deviceBytes.data(), deviceBytes.size())));
+    const std::string name = vz::DeviceText(deviceBytes);
     vz::SetField(r->DevName, vz::ApplyDefaultName(name, vz::FieldText(r->DevIP), r->DataPort, r->Chl));
     return true;
   }
