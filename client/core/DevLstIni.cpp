@@ -46,6 +46,10 @@ bool ReadInt(const TIniFile& ini, const TPlace& at, std::string_view key, int64_
              int64_t& out) {
   const std::string text = ini.ReadString(at.section, key, "");
   if (text.empty()) {
+    if (def < lo || def > hi) {  // a key without a usable default must be there
+      LogRefused(at, key, text, "missing");
+      return false;
+    }
     out = def;
     return true;
   }

@@ -178,7 +178,7 @@ TEST_F(DevLstFiles, EveryValueReadIsCheckedAndABadOneRefusesItsRecordOnly) {
       {"PlayIndex", "64", true},   {"PlayIndex", "65", false},         {"PlayIndex", "-1", false},
       {"Chl", "31", true},         {"Chl", "32", false},               {"Chl", "x", false},
       {"DataPort", "1", true},     {"DataPort", "65535", true},        {"DataPort", "0", false},
-      {"DataPort", "65536", false}, {"DataPort", "50a", false},        {"PlayGroup", "9", true},
+      {"DataPort", "65536", false}, {"DataPort", "50a", false}, {"DataPort", "", false},        {"PlayGroup", "9", true},
       {"PlayGroup", "10", false},  {"PlayGroup", "one", false},        {"DevType", "255", true},
       {"DevType", "256", false},   {"StreamType", "256", false},       {"Plan[3]", "2147483647", true},
       {"Plan[3]", "-2147483648", true}, {"Plan[3]", "2147483648", false}, {"DevIP", "cam-2.site.lan", true},
