@@ -5,7 +5,9 @@
 //
 // A record read from a file is untrusted: its text fields may fill their
 // whole width without a terminator, so they are read only through UserNameView()
-// and TextView(), which never look past the field.
+// and TextView(), which never look past the field. The record is packed (Time
+// lies at offset 4): read its members by value, never bind a reference or a
+// pointer to them.
 #include <bit>
 #include <cstddef>
 #include <cstdint>

@@ -27,7 +27,7 @@ constexpr double kSecond = 1.0 / 86400.0;
 
 std::vector<double> TimesOf(const TLogLst& list) {
   std::vector<double> out;
-  for (int i = 0; i < list.Count(); ++i) out.push_back(list.Get(i)->Time);
+  for (int i = 0; i < list.Count(); ++i) out.push_back(double{list.Get(i)->Time});  // packed: by value
   return out;
 }
 
@@ -208,13 +208,15 @@ TEST(DbfLog, ThirtyBusyDaysGiveTheHundredNewestOfTheKindAsked) {
     TLogLst found;
     ASSERT_TRUE(s.dbf->SearchLog(found, c.kind, DT(2026, 5, 1), DT(2026, 4, 1)));
     ASSERT_EQ(found.Count(), 100) << int(c.kind);
-    EXPECT_EQ(found.Get(0)->Time, c.newest) << int(c.kind);
+    const double newest = found.Get(0)->Time;  // packed: read by value
+    EXPECT_EQ(newest, c.newest) << int(c.kind);
     const std::vector<double> times = TimesOf(found);
     EXPECT_TRUE(std::is_sorted(times.rbegin(), times.rend())) << int(c.kind);
     EXPECT_EQ(std::set<double>(times.begin(), times.end()).size(), 100u);
     for (int i = 0; i < found.Count(); ++i) {
       if (c.kind != 0) {
-        EXPECT_EQ(found.Get(i)->Kind, c.kind);
+        const int32_t kind = found.Get(i)->Kind;
+        EXPECT_EQ(kind, c.kind);
       }
       // 150 entries a day (75 of each kind): the newest day, and the day
       // before only where one kind needs more than that day holds.
@@ -282,8 +284,9 @@ TEST(DbfLog, WritersOnSeveralThreadsLoseNothing) {
     TLogRecord r;
     std::memcpy(&r, bytes.data() + at, 112);
     texts.emplace(r.TextView());
-    EXPECT_GT(r.Time, last);
-    last = r.Time;
+    const double time = r.Time;  // packed: read by value
+    EXPECT_GT(time, last);
+    last = time;
   }
   EXPECT_EQ(texts.size(), static_cast<size_t>(kThreads * kEach));
 }
