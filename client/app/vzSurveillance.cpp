@@ -22,6 +22,7 @@
 #include "AppPaths.h"
 #include "AppQuit.h"
 #include "AppSignals.h"
+#include "ClientApplication.h"
 #include "Main_Self.h"
 #include "SingleInstance.h"
 #include "class_App.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
   if (const int rc = ParseArguments(argc, argv, options)) return rc == 1 ? 0 : rc;
   if (!vz::SingleInstance()) return 0;  // another copy runs: change nothing
 
-  QApplication qapp(argc, argv);
+  TClientApplication qapp(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(vz::ExeBaseName()));
   auto app = std::make_unique<TApp>();
   CopyLanguageFilesBesideProgram();
