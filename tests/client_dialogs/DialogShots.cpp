@@ -2,7 +2,6 @@
 // VZ_SCREENSHOT_DIR names a folder (run under Xvfb with a CJK font).
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QPixmap>
 #include <QString>
 
@@ -13,8 +12,7 @@
 namespace {
 
 bool Save(QWidget& dlg, const QString& file) {
-  dlg.show();
-  QApplication::processEvents();  // a picture needs one painted frame; no waiting on anything
+  dlg.show();  // lays the dialog out; grab() paints it
   return dlg.grab().save(qEnvironmentVariable("VZ_SCREENSHOT_DIR") + "/" + file);
 }
 
