@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DevLstTestUtil.h"
@@ -334,6 +336,37 @@ TEST(DevLstSearchMerge, BadRepliesAreRefusedWithALogLine) {
   std::memset(name, 'N', sizeof name);
   EXPECT_TRUE(lst.MergeSearchResult(11, 1, 5001, name, Field("10.0.0.2").bytes).Accepted);
   EXPECT_EQ(lst.NameOf(lst.Get(32)->Id), std::string(20, 'N'));
+}
+
+}  // namespace
+
+namespace {
+
+// The SDK's record events look records up on their own threads while the
+// GUI thread adds, merges and removes: every lookup is a copy under the lock
+// (the sanitizer build sees a record freed under a reader).
+TEST(DevLstThreads, CopiesOnOtherThreadsWhileTheListChanges) {
+  vztest::TempDir dir;
+  TDevLst lst(dir.str());
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    TDevRecord copy;
+    while (!done.load()) {
+      if (lst.FindCopy("10.0.0.1", 5000, 0, copy)) {
+        EXPECT_EQ(vz::FieldText(copy.DevIP), "10.0.0.1");
+      }
+      lst.CopyById(copy.Id, copy);
+    }
+  });
+  for (int round = 0; round < 300; ++round) {
+    lst.AddOrReplace(Rec("10.0.0.1", 5000, 0, "a", 1, 1));
+    lst.MergeSearchResult(11, 2, 5000, "cam", "10.0.0.1");
+    TDevLst empty(dir.str());
+    lst.MergeFrom(empty);  // takes everything out again
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(lst.Count(), 0);
 }
 
 }  // namespace
