@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMouseEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,16 +178,27 @@ TEST(LoginDlg, TheLanguageLabelChecksTheCurrentLanguageAndSwitches) {
   EXPECT_EQ(t.dlg.windowTitle(), "Login");
 }
 
-TEST(LoginDlg, TheLanguageLabelLightsUpUnderTheMouse) {
+TEST(LoginDlg, TheLanguageLabelLightsUpUnderTheMouseAndOpensTheMenu) {
   Login t;
+  t.dlg.show();
   const QColor normal = t.dlg.palette().color(QPalette::WindowText);
-  t.dlg.LblLanguageMouseEnter();
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(t.dlg.LblLanguage, &enter);
   EXPECT_EQ(t.dlg.LblLanguage->palette().color(QPalette::WindowText), QColor(Qt::red));
   EXPECT_TRUE(t.dlg.LblLanguage->font().underline());
-  t.dlg.LblLanguageMouseLeave();
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(t.dlg.LblLanguage, &leave);
   EXPECT_EQ(t.dlg.LblLanguage->palette().color(QPalette::WindowText), normal);
   EXPECT_FALSE(t.dlg.LblLanguage->font().underline());
   EXPECT_FALSE(t.dlg.LblLanguage->font().bold());
+
+  EXPECT_FALSE(t.dlg.pmLanguage->isVisible());
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), t.dlg.LblLanguage->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(t.dlg.LblLanguage, &release);
+  EXPECT_TRUE(t.dlg.pmLanguage->isVisible());
+  EXPECT_EQ(t.dlg.pmLanguage->actions().size(), 3);
+  t.dlg.pmLanguage->close();
 }
 
 TEST(LoginDlg, TheLogoIsShownOnlyFromAnImageFile) {
