@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -65,22 +67,36 @@ LogFolder& Folder() {
   return folder;
 }
 
-double g_searchS = 0, g_plainS = 0;
+// Seconds per iteration, wall clock and this thread's CPU: on a busy shared
+// machine the CPU figure is the steadier one.
+struct PerIteration {
+  double wallS = 0, cpuS = 0;
+};
+PerIteration g_search, g_plain;
+
+double ThreadCpuS() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 template <typename F>
-double TimeLoop(benchmark::State& state, F&& body) {
+PerIteration TimeLoop(benchmark::State& state, F&& body) {
   const auto t0 = std::chrono::steady_clock::now();
+  const double cpu0 = ThreadCpuS();
   for (auto _ : state) body();
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double cpu = ThreadCpuS() - cpu0;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kDays * kPerDay *
                           static_cast<int64_t>(sizeof(TLogRecord)));
-  return state.iterations() ? s / static_cast<double>(state.iterations()) : 0;
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  return {wall / n, cpu / n};
 }
 
 void BM_SearchEveryFileWhole(benchmark::State& state) {
   LogFolder& f = Folder();
   TLogLst result;
-  g_searchS = TimeLoop(state, [&] {
+  g_search = TimeLoop(state, [&] {
     f.dbf->SearchLog(result, 2, f.last, f.first);
     if (result.Count() != kDays * kPerDay / 10000) std::abort();
   });
@@ -89,7 +105,7 @@ void BM_SearchEveryFileWhole(benchmark::State& state) {
 void BM_PlainSequentialRead(benchmark::State& state) {
   LogFolder& f = Folder();
   std::vector<char> buffer(kChunk);
-  g_plainS = TimeLoop(state, [&] {
+  g_plain = TimeLoop(state, [&] {
     uint64_t sum = 0;
     for (const std::string& path : f.files) {
       const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -125,9 +141,11 @@ int main(int argc, char** argv) {
   Folder();  // written before any timing, then read once to warm the cache
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_searchS > 0 && g_plainS > 0) {
-    std::printf("search of every file: %.2f ms; plain sequential read: %.2f ms; ratio %.2f (goal <= 1.5)\n",
-                g_searchS * 1e3, g_plainS * 1e3, g_searchS / g_plainS);
+  if (g_search.wallS > 0 && g_plain.wallS > 0 && g_plain.cpuS > 0) {
+    std::printf("search of every file: %.2f ms (CPU %.2f ms); plain sequential read: %.2f ms (CPU %.2f ms); "
+                "ratio %.2f, CPU ratio %.2f (goal <= 1.5)\n",
+                g_search.wallS * 1e3, g_search.cpuS * 1e3, g_plain.wallS * 1e3, g_plain.cpuS * 1e3,
+                g_search.wallS / g_plain.wallS, g_search.cpuS / g_plain.cpuS);
   }
   return 0;
 }
