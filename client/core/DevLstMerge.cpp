@@ -22,16 +22,16 @@ void AddUnique(std::vector<uint32_t>& ids, uint32_t id) {
   if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
 }
 
-}  // namespace
-
 // The root a record is shown under, as the tree is built: its group when
 // that group is used and the record has a pane, none (-1) when it has a
 // used group but no pane, else the unassigned root (0).
-static int RootOf(const TDevRecord& r, const TGroupEntry* groups) {
+int RootOf(const TDevRecord& r, const TGroupEntry* groups) {
   if (r.PlayGroup == 0) return 0;
   if (r.PlayGroup > vz::kMaxGroup || !groups[r.PlayGroup].Used) return 0;
   return r.PlayIndex != 0 ? r.PlayGroup : -1;
 }
+
+}  // namespace
 
 std::vector<TDevLst::TTreeItem> TDevLst::TreeLayout() {
   std::lock_guard<std::mutex> lock(lock_);
@@ -39,11 +39,12 @@ std::vector<TDevLst::TTreeItem> TDevLst::TreeLayout() {
   out.reserve(list_.size());
   for (const auto& r : list_) {
     const int root = RootOf(*r, Groups);
-    if (root == 0) {  // unassigned, or its group has no root: no group, no pane
+    const bool moved = root == 0 && (r->PlayGroup != 0 || r->PlayIndex != 0);
+    if (moved) {  // unassigned, or its group has no root: no group, no pane
       r->PlayGroup = 0;
       r->PlayIndex = 0;
     }
-    out.push_back({r->Id, std::string(vz::FieldText(r->DevName)), root});
+    out.push_back({r->Id, std::string(vz::FieldText(r->DevName)), root, moved});
   }
   return out;
 }

@@ -110,6 +110,7 @@ class TDevLst {
     uint32_t Id;
     std::string Name;
     int Root;
+    bool Moved;  // group or pane was cleared now: the caller takes it off its pane
   };
   std::vector<TTreeItem> TreeLayout();
 

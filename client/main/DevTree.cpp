@@ -48,7 +48,7 @@ void SetNodeImage(QTreeWidgetItem* node, int index, const TImageList* images) {
   node->setIcon(0, QIcon(pixmap));
 }
 
-void BuildTree(QTreeWidget* tree, TDevLst& lst, const TImageList* images) {
+std::vector<uint32_t> BuildTree(QTreeWidget* tree, TDevLst& lst, const TImageList* images) {
   // 1. The selected node, to select it again.
   const QTreeWidgetItem* current = tree->currentItem();
   const bool hadSelection = current != nullptr;
@@ -70,7 +70,9 @@ void BuildTree(QTreeWidget* tree, TDevLst& lst, const TImageList* images) {
   tree->addTopLevelItem(roots[0]);
 
   // 5. The records under their roots.
+  std::vector<uint32_t> moved;
   for (const TDevLst::TTreeItem& item : lst.TreeLayout()) {
+    if (item.Moved) moved.push_back(item.Id);
     if (item.Root < 0 || item.Root > vz::kMaxGroup || roots[item.Root] == nullptr) continue;
     roots[item.Root]->addChild(NewNode(Text(item.Name), QVariant::fromValue<uint>(item.Id), kImgOffline, images));
   }
@@ -85,6 +87,7 @@ void BuildTree(QTreeWidget* tree, TDevLst& lst, const TImageList* images) {
     }
   }
   roots[0]->setExpanded(true);
+  return moved;
 }
 
 QTreeWidgetItem* FindNode(QTreeWidget* tree, int level, uint32_t data) {

@@ -13,6 +13,7 @@
 // GUI thread only, like the tree itself.
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -30,8 +31,10 @@ constexpr int kImgOnline = 5;
 // Rebuilds the tree; keeps the selected node (same level and data) with its
 // parent expanded, expands the unassigned root, and emits no change signal
 // meanwhile. Records whose group has no root lose group and pane; those of
-// a used group without a pane are not shown (TDevLst::TreeLayout).
-void BuildTree(QTreeWidget* tree, TDevLst& lst, const TImageList* images = nullptr);
+// a used group without a pane are not shown (TDevLst::TreeLayout). Returns
+// the ids of the records that lost group or pane now: the caller takes them
+// off their panes (a group switched off).
+std::vector<uint32_t> BuildTree(QTreeWidget* tree, TDevLst& lst, const TImageList* images = nullptr);
 
 // The node of level 0 (group number; 0 = the unassigned root) or level 1
 // (record Id), searched from the last node to the first; nullptr when none.

@@ -148,7 +148,11 @@ TEST(DevLstList, TreeLayoutFollowsTheGroups) {
   const auto items = lst.TreeLayout();
   ASSERT_EQ(items.size(), 5u);
   const int roots[] = {1, 0, 0, -1, 2};
-  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].Root, roots[i]) << i;
+  const bool moved[] = {false, true, true, false, false};
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].Root, roots[i]) << i;
+    EXPECT_EQ(items[i].Moved, moved[i]) << i;
+  }
   EXPECT_EQ(items[0].Name, "in 1");
   EXPECT_EQ(lst.Get(1)->PlayIndex, 0);
   EXPECT_EQ(lst.Get(2)->PlayGroup, 0);  // its group is off: it loses group and pane

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DevTree.h"
 #include "SplitGeometry.h"
@@ -48,7 +49,8 @@ class DevTreeTest : public ::testing::Test {
 };
 
 TEST_F(DevTreeTest, RootsOfUsedGroupsThenTheUnassignedRoot) {
-  DevTree::BuildTree(&tree_, lst_);
+  EXPECT_EQ(DevTree::BuildTree(&tree_, lst_), std::vector<uint32_t>{IdOf("10.0.0.2")});
+  EXPECT_TRUE(DevTree::BuildTree(&tree_, lst_).empty());  // moved once
   ASSERT_EQ(tree_.topLevelItemCount(), 3);
   const QTreeWidgetItem* g1 = tree_.topLevelItem(0);
   const QTreeWidgetItem* g3 = tree_.topLevelItem(1);
@@ -129,7 +131,7 @@ TEST_F(DevTreeTest, RebuildingKeepsTheSelectionWithoutChangeSignals) {
   // A selected group that is switched off leaves nothing selected.
   tree_.setCurrentItem(DevTree::FindGroupNode(&tree_, 3));
   lst_.Groups[3].Used = false;
-  DevTree::BuildTree(&tree_, lst_);
+  EXPECT_EQ(DevTree::BuildTree(&tree_, lst_), std::vector<uint32_t>{IdOf("10.0.0.3")});
   EXPECT_EQ(tree_.currentItem(), nullptr);
   EXPECT_EQ(lst_.Find("10.0.0.3", 5000, 0)->PlayGroup, 0);
 }
