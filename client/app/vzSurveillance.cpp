@@ -100,15 +100,17 @@ int main(int argc, char** argv) {
   mainWindow->show();
   app->WriteLog(1, app->UserName, app->LogTexts.ProgramRun);
 
-  // The reboot check of the status timer, once a second.
+  // The reboot check of the status timer, once a second; the reboot command
+  // runs on a worker and is asked for its answer here.
   bool rebooting = false;
   QTimer rebootTimer;
   QObject::connect(&rebootTimer, &QTimer::timeout, &rebootTimer, [&app, &rebooting] {
-    if (app->Closing || !app->RebootCheck(app->Settings.Reboot.Pack())) return;
-    if (app->RunScheduledReboot()) {
+    if (app->PollScheduledReboot() == TApp::TRebootState::Rebooting) {
       rebooting = true;
       QApplication::exit(0);
+      return;
     }
+    if (!app->Closing && app->RebootCheck(app->Settings.Reboot.Pack())) app->StartScheduledReboot();
   });
   rebootTimer.start(1000);
   QuitOnTerminateSignals([&app] { ConfirmQuit(*app); });

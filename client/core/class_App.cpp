@@ -1,6 +1,8 @@
 #include "class_App.h"
 
+#include <chrono>
 #include <cstdio>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -127,15 +129,29 @@ bool TApp::RebootCheck(uint32_t schedule) {
   return DaysSinceEpoch(now.Year, now.Month, now.Day) != lastRebootAttemptDay_;
 }
 
-bool TApp::RunScheduledReboot() {
+bool TApp::StartScheduledReboot() {
+  if (reboot_.valid()) return false;
   const TClockTime now = clock_();
   lastRebootAttemptDay_ = DaysSinceEpoch(now.Year, now.Month, now.Day);
   StopCompanion = false;
   // Open recordings end with their stop events before the machine goes down.
   FreeAllPlayers();
-  if (rebootCommand_ && rebootCommand_()) return true;
+  TRebootCommand command = rebootCommand_;
+  try {
+    reboot_ = std::async(std::launch::async, [command] { return command && command(); });
+  } catch (const std::exception&) {
+    vz::WriteLog("Scheduled reboot: no thread for the reboot command; the client keeps running");
+    return false;
+  }
+  return true;
+}
+
+TApp::TRebootState TApp::PollScheduledReboot() {
+  if (!reboot_.valid()) return TRebootState::None;
+  if (reboot_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return TRebootState::Running;
+  if (reboot_.get()) return TRebootState::Rebooting;
   vz::WriteLog("Scheduled reboot: the reboot command failed; the client keeps running");
-  return false;
+  return TRebootState::Failed;
 }
 
 void TApp::FreeAllPlayers() {

@@ -18,12 +18,13 @@
 // block is unmapped.
 //
 // Threads: everything runs on the main thread except WriteLog, which any
-// thread may call (the log store locks itself; the observer is copied under
+// thread may call, and the reboot command, which runs on a worker of its own (the log store locks itself; the observer is copied under
 // observerLock_ and called outside it).
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,7 +57,8 @@ struct TAppPaths {
 class TApp {
  public:
   using TLogObserver = std::function<void(const std::string& line)>;
-  // Runs the reboot command; true when the computer reboots.
+  // Runs the reboot command (on a worker thread); true when the computer
+  // reboots.
   using TRebootCommand = std::function<bool()>;
 
   explicit TApp(TAppPaths paths = TAppPaths::ForProgram());
@@ -118,11 +120,15 @@ class TApp {
   // on the injected clock.
   bool RebootCheck(uint32_t schedule);
   // The scheduled reboot once RebootCheck said so: clears StopCompanion,
-  // disconnects and frees every player, runs the reboot command. True when
-  // the computer reboots (the program then ends at once, without a
-  // "ProgramClose" entry); false, logged, when the command failed: the client
-  // keeps running, and no new attempt is made the same day.
-  bool RunScheduledReboot();
+  // disconnects and frees every player, then runs the reboot command on a
+  // worker, so the GUI thread never waits for it. False when one runs already.
+  bool StartScheduledReboot();
+  // Where the started reboot stands: Running while the command runs;
+  // Rebooting when it accepted (the program then ends at once, without a
+  // "ProgramClose" entry); Failed, logged, when it refused: the client keeps
+  // running and no new attempt is made the same day. None when none runs.
+  enum class TRebootState { None, Running, Rebooting, Failed };
+  TRebootState PollScheduledReboot();
   void SetClock(TClock clock) { clock_ = std::move(clock); }
   void SetRebootCommand(TRebootCommand command) { rebootCommand_ = std::move(command); }
 
@@ -145,6 +151,7 @@ class TApp {
   TClock clock_ = LocalClockNow;
   TRebootCommand rebootCommand_;
   int64_t lastRebootAttemptDay_ = -1;  // main thread
+  std::future<bool> reboot_;           // the running reboot command; main thread
 
   std::mutex observerLock_;
   TLogObserver observer_;  // guarded by observerLock_

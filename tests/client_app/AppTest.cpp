@@ -170,19 +170,27 @@ TEST_F(AppTest, FailedRebootIsLoggedAfterEveryPlayerWasFreedAndNotRepeatedThatDa
   const int index = app.DevLst()->AddOrReplace(std::move(record));
   ASSERT_GE(index, 0);
 
-  int commands = 0;
+  std::atomic<int> commands{0};
+  std::atomic<bool> freedFirst{false};
   app.SetRebootCommand([&] {
     ++commands;
-    EXPECT_EQ(app.DevLst()->Get(index)->Player, nullptr);  // disconnected first
+    freedFirst = app.DevLst()->Get(index)->Player == nullptr;  // disconnected before the command
     return false;
   });
   TClockTime now{2024, 1, 1, 3, 0, 2};  // a Monday
   app.SetClock([&] { return now; });
   app.StopCompanion = true;
   const uint32_t weekdays = TRebootSchedule{8, 3, 0, 0}.Pack();
+  EXPECT_EQ(app.PollScheduledReboot(), TApp::TRebootState::None);
   ASSERT_TRUE(app.RebootCheck(weekdays));
-  EXPECT_FALSE(app.RunScheduledReboot());
+  ASSERT_TRUE(app.StartScheduledReboot());
+  EXPECT_FALSE(app.StartScheduledReboot());  // one at a time
+  TApp::TRebootState state;
+  ASSERT_TRUE(WaitFor([&] { return (state = app.PollScheduledReboot()) != TApp::TRebootState::Running; }));
+  EXPECT_EQ(state, TApp::TRebootState::Failed);
+  EXPECT_EQ(app.PollScheduledReboot(), TApp::TRebootState::None);
   EXPECT_EQ(commands, 1);
+  EXPECT_TRUE(freedFirst);
   EXPECT_FALSE(app.StopCompanion);
   EXPECT_EQ(app.DevLst()->Get(index)->Player, nullptr);
   EXPECT_NE(vztest::ReadFileBytes(vz::LogFilePath()).find("reboot command failed"), std::string::npos);
@@ -193,8 +201,10 @@ TEST_F(AppTest, FailedRebootIsLoggedAfterEveryPlayerWasFreedAndNotRepeatedThatDa
   now.Day = 2;
   now.Second = 0;
   EXPECT_TRUE(app.RebootCheck(weekdays));
-  app.SetRebootCommand([&] { return true; });
-  EXPECT_TRUE(app.RunScheduledReboot());
+  app.SetRebootCommand([] { return true; });
+  ASSERT_TRUE(app.StartScheduledReboot());
+  ASSERT_TRUE(WaitFor([&] { return (state = app.PollScheduledReboot()) != TApp::TRebootState::Running; }));
+  EXPECT_EQ(state, TApp::TRebootState::Rebooting);
 }
 
 TEST_F(AppTest, CompanionStartedFromTheProgramFolderAndEndedOnQuit) {
