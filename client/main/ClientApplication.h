@@ -4,9 +4,13 @@
 // log and discarded, so the program carries on without a message box (Qt
 // itself must never see an exception pass through its event loop).
 #include <QApplication>
+#include <functional>
 
 class TClientApplication : public QApplication {
  public:
   TClientApplication(int& argc, char** argv) : QApplication(argc, argv) {}
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // Runs deliver; an exception it throws is logged and gives false.
+  static bool DeliverGuarded(const std::function<bool()>& deliver);
 };

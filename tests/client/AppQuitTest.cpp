@@ -1,4 +1,5 @@
-// The quit confirmation of the main window.
+// The quit confirmation of the main window, and exceptions that reach the
+// event loop.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,9 +8,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "AppQuit.h"
+#include "ClientApplication.h"
+#include "LogWriter.h"
 #include "Main_Self.h"
 #include "TestEnv.h"
 #include "class_App.h"
@@ -58,6 +62,18 @@ TEST(AppQuit, CloseRequestAsksAndOnlyOkEndsTheProgram) {
   answer(QMessageBox::Ok);
   EXPECT_TRUE(app.Closing);
   EXPECT_TRUE(app.StopCompanion);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClientApplication, ExceptionsReachingTheEventLoopAreLoggedAndDiscarded) {
+  EXPECT_TRUE(TClientApplication::DeliverGuarded([] { return true; }));
+  EXPECT_FALSE(TClientApplication::DeliverGuarded([]() -> bool { throw std::runtime_error("handler failed"); }));
+  EXPECT_FALSE(TClientApplication::DeliverGuarded([]() -> bool { throw 7; }));
+  const std::string log = vztest::ReadFileBytes(vz::LogFilePath());
+  EXPECT_NE(log.find("Exception discarded by the event loop: handler failed"), std::string::npos);
 }
 
 }  // namespace
