@@ -23,6 +23,7 @@
 #include "AppQuit.h"
 #include "AppSignals.h"
 #include "ClientApplication.h"
+#include "LoginDlg.h"
 #include "Main_Self.h"
 #include "SingleInstance.h"
 #include "class_App.h"
@@ -34,6 +35,7 @@ void Usage() {
                "usage: vzSurveillance [--camera HOST:PORT[:USER:PASSWORD]]... [--quit-after MS]\n"
                "  --camera      show the live picture of a device (user admin/admin unless given)\n"
                "  --quit-after  quit by itself after MS milliseconds, as if the operator had confirmed\n"
+               "                (an unanswered login dialog is cancelled then)\n"
                "\n"
                "The program keeps its settings, users, device lists and logs in its program folder:\n"
                "$VZ_HOME when set, else the executable's folder when writable, else\n"
@@ -88,7 +90,12 @@ int main(int argc, char** argv) {
   auto app = std::make_unique<TApp>();
   CopyLanguageFilesBesideProgram();
   ApplyCurrentLanguage(*app);
-  if (!RunLogin(*app)) return 0;
+  // --quit-after also ends an unanswered login dialog (as Cancel would), so
+  // no script waits for ever on a first start.
+  const bool loggedIn = RunLogin(*app, [&options](TFLoginDlg& dlg) {
+    if (options.QuitAfterMs >= 0) QTimer::singleShot(options.QuitAfterMs, &dlg, &QDialog::reject);
+  });
+  if (!loggedIn) return 0;
   app->StartCompanion();
 
   auto mainWindow = std::make_unique<TFMain>();

@@ -108,6 +108,21 @@ TEST_F(ClientRun, StartsWithoutADialogAndLogsRunAndClose) {
   EXPECT_EQ(ShareBlockBytes(), "");  // the block went with the program
 }
 
+TEST_F(ClientRun, FirstStartWithoutStoredLoginAsksAndCreatesTheDefaultFiles) {
+  fs::remove_all(root_ / "home");
+  fs::remove_all(root_ / "config");
+  TAppProcess client;
+  ASSERT_TRUE(client.Start(VZ_CLIENT_EXE, {"--quit-after", "500"}));  // cancels the waiting dialog
+  const std::optional<int> status = client.Wait(60s);
+  ASSERT_TRUE(status.has_value()) << "the client did not end by itself";
+  EXPECT_EQ(*status, 0);
+  for (const char* name : {"db.dat", "GroupLst.ini", "vzSurveillance.ini"}) {
+    EXPECT_TRUE(fs::is_regular_file(root_ / "home" / name)) << name;
+  }
+  EXPECT_EQ(LogRecords(), 0);  // nobody logged in: no "ProgramRun"
+  EXPECT_FALSE(fs::exists(root_ / "config/vzSoft/SoftWare/vzSurveillance.ini"));
+}
+
 TEST_F(ClientRun, SecondInstanceChangesNothing) {
   TAppProcess first;
   ASSERT_TRUE(first.Start(VZ_CLIENT_EXE, {"--quit-after", "600000"}));
