@@ -203,9 +203,10 @@ TEST(AppSettingsRecDisk, KeepsSlotLettersOnlyInSlotOrder) {
 TEST(AppCredentials, StoredWithMode0600EvenOverAnOlderFile) {
   const fs::path file = vz::RegFilePath(CredentialsKey("vzSurveillanceCred"));
   EXPECT_EQ(file, apptest::ConfigHome() / "vzSoft/SoftWare/vzSurveillanceCred.ini");
-  // Another value of the same key written earlier (mode 0644) stays.
+  // Another value of the same key written earlier, in a file readable by
+  // others, stays; the file becomes the owner's alone.
   ASSERT_TRUE(vz::RegWriteString("Language", "vzSurveillance", "en.ini", CredentialsKey("vzSurveillanceCred")));
-  ASSERT_EQ(apptest::ModeOf(file), 0644u);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   ASSERT_TRUE(SaveCredentials("vzSurveillanceCred", {"admin", "qmvtx"}));
   EXPECT_EQ(apptest::ModeOf(file), 0600u);
   const TAppCredentials back = LoadCredentials("vzSurveillanceCred");
