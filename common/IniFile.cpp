@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "FileUtils.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,19 +92,6 @@ std::string SectionNameOf(std::string_view trimmed) {
   return std::string(Trim(trimmed.substr(1, close - 1)));
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 TIniFile::TIniFile(std::string path) { Load(path); }
@@ -185,20 +174,10 @@ void TIniFile::ParseText(const std::string& text) {
   }
 }
 
-bool TIniFile::Save() const { return !path_.empty() && Save(path_); }
+bool TIniFile::Save(unsigned mode) const { return !path_.empty() && Save(path_, mode); }
 
-bool TIniFile::Save(const std::string& path) const {
-  static std::atomic<unsigned> counter{0};
-  const std::string temp =
-      path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, SaveToBytes());
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+bool TIniFile::Save(const std::string& path, unsigned mode) const {
+  return vz::WriteFileAtomic(path, SaveToBytes(), mode);
 }
 
 std::string TIniFile::SaveToBytes() const {

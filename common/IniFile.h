@@ -39,9 +39,11 @@ class TIniFile {
 
   bool Load(const std::string& path);
   void LoadFromBytes(std::string_view bytes);
-  // Writes the whole content to the bound file (or the given one).
-  bool Save() const;
-  bool Save(const std::string& path) const;
+  // Writes the whole content to the bound file (or the given one) through a
+  // temporary file renamed over it. mode is the new file's permission bits
+  // (0600 for files that hold passwords).
+  bool Save(unsigned mode = 0644) const;
+  bool Save(const std::string& path, unsigned mode = 0644) const;
   // The exact bytes Save writes: BOM, UTF-16LE, CR LF.
   std::string SaveToBytes() const;
   const std::string& FileName() const { return path_; }

@@ -105,7 +105,9 @@ bool WriteLocked(std::string_view key, const std::function<bool(TIniFile&)>& cha
   std::filesystem::create_directories(folder, ec);
   FolderLock folderLock(folder);
   TIniFile ini(path);
-  return change(ini) && ini.Save();
+  // The store holds credentials (the client's stored login): only its user
+  // may read it.
+  return change(ini) && ini.Save(0600);
 }
 
 }  // namespace

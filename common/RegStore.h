@@ -16,6 +16,7 @@
 // Every call reads the file afresh, and a write reloads, changes and saves it
 // while holding a lock within the process and an flock(2) on the key's folder
 // across processes, so concurrent writers never lose each other's values.
+// Files are written 0600, since keys hold stored logins.
 // Writes answer false when the file cannot be saved; reads answer the default
 // for whatever is missing or unreadable.
 #include <cstdint>

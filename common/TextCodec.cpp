@@ -178,6 +178,20 @@ std::string DecodeTextFile(std::string_view bytes) {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string_view Utf8Prefix(std::string_view utf8, size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return utf8;
+  // Step back over continuation bytes from the cut; the lead byte they
+  // belong to starts a character that would not fit whole.
+  size_t cut = maxBytes;
+  size_t back = 0;
+  while (cut > 0 && back < 3 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) {
+    --cut;
+    ++back;
+  }
+  if (back == 3 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) cut = maxBytes;  // not UTF-8
+  return utf8.substr(0, cut);
+}
+
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

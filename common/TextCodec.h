@@ -3,6 +3,7 @@
 // the reading rule of text files (BOM first, else UTF-8 when valid, else
 // Latin-1). Every function accepts any bytes: an invalid sequence becomes
 // U+FFFD, never a crash or a read past the end.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ std::string Utf8ToUtf16Le(std::string_view utf8);
 // A text file's bytes to UTF-8: a BOM (FF FE, FE FF, EF BB BF) decides and is
 // dropped; without one, valid UTF-8 stays, anything else is Latin-1.
 std::string DecodeTextFile(std::string_view bytes);
+
+// The longest prefix of utf8 that has at most maxBytes bytes and ends on a
+// character boundary (an invalid byte counts as one character), for fixed
+// text fields that must never hold half a character.
+std::string_view Utf8Prefix(std::string_view utf8, size_t maxBytes);
 
 // ASCII case folding, as the INI names of the Windows profile functions
 // compare; bytes outside A-Z (UTF-8 included) are left as they are.

@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # GUI
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation2 xvfb xauth
+  # Chinese texts of the language files, on screen and in screenshots
+  fonts-wqy-microhei
   # media
   libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev libavutil-dev libswresample-dev
   ffmpeg libx264-dev libturbojpeg0-dev libjpeg62-turbo-dev libyuv-dev

@@ -3,6 +3,11 @@
 # cameras (H.264 D1, H.264 720p, MPEG-4 CIF, Motion JPEG) on free loopback
 # ports and the client showing them. Extra arguments go to the client (for
 # example --quit-after 3000). The simulator stops when the client ends.
+#
+# The client runs unattended on a program folder and settings store of this
+# run ($VZ_RUN_DIR, else a fresh temporary folder removed afterwards): VZ_HOME
+# and XDG_CONFIG_HOME point below it, automatic login is on and the default
+# administrator's credentials are stored, so no login dialog waits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -19,11 +24,32 @@ fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
+if [ -n "${VZ_RUN_DIR:-}" ]; then
+  RUN=$VZ_RUN_DIR
+  KEEP_RUN=1
+else
+  RUN=$(mktemp -d "${TMPDIR:-/tmp}/vzrun.XXXXXX")
+  KEEP_RUN=0
+fi
+mkdir -p "$RUN/home" "$RUN/config/vzSoft/SoftWare"
+export VZ_HOME=$RUN/home XDG_CONFIG_HOME=$RUN/config
+[ -f "$VZ_HOME/vzSurveillance.ini" ] || printf '[SysParam]\r\nIsRunAutoLogin=1\r\n' >"$VZ_HOME/vzSurveillance.ini"
+STORE=$XDG_CONFIG_HOME/vzSoft/SoftWare/vzSurveillance.ini
+if [ ! -f "$STORE" ]; then
+  (umask 077; printf '[SysParam]\r\nUserName=admin\r\nPassword=qmvtx\r\n' >"$STORE")
+fi
+
 SIMOUT=$(mktemp)
 "$BUILD/tools/devsim/vzDevSim" --port 0 --state "$XDG_RUNTIME_DIR/vzDevSim" \
   --device h264:d1 --device h264:720p --device mpeg4:cif --device mjpeg:vga:15:2048 >"$SIMOUT" &
 SIM=$!
-trap 'kill "$SIM" 2>/dev/null; wait "$SIM" 2>/dev/null; rm -f "$SIMOUT"' EXIT
+cleanup() {
+  kill "$SIM" 2>/dev/null || true
+  wait "$SIM" 2>/dev/null || true
+  rm -f "$SIMOUT"
+  [ "$KEEP_RUN" = 1 ] || rm -rf "$RUN"
+}
+trap cleanup EXIT
 for _ in $(seq 100); do
   [ "$(grep -c ' listening on ' "$SIMOUT")" -ge 4 ] && break
   kill -0 "$SIM" 2>/dev/null || { echo "run: the simulator did not start" >&2; exit 1; }

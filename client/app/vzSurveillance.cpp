@@ -1,11 +1,32 @@
+// The client program: start-up and shut-down.
+//
+// Order: the single-instance check comes first, before anything touches a
+// file, the shared block or a worker, so a second copy changes nothing and
+// ends silently. Then the toolkit, the application object (shared block,
+// settings, user/log store, registry), the language, the login, the
+// companion program and the main window with its "ProgramRun" entry. When
+// the event loop ends after a confirmed quit: "ProgramClose", the main
+// window goes, then TApp (which ends the companion it started). A scheduled
+// reboot that goes ahead ends the program at once, without "ProgramClose",
+// and leaves the companion running.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "AppLang.h"
+#include "AppLogin.h"
+#include "AppPaths.h"
+#include "AppQuit.h"
+#include "AppSignals.h"
+#include "ClientApplication.h"
+#include "LoginDlg.h"
 #include "Main_Self.h"
+#include "SingleInstance.h"
+#include "class_App.h"
 
 namespace {
 
@@ -13,16 +34,26 @@ void Usage() {
   std::fprintf(stderr,
                "usage: vzSurveillance [--camera HOST:PORT[:USER:PASSWORD]]... [--quit-after MS]\n"
                "  --camera      show the live picture of a device (user admin/admin unless given)\n"
-               "  --quit-after  close by itself after MS milliseconds\n");
+               "  --quit-after  quit by itself after MS milliseconds, as if the operator had confirmed\n"
+               "                (an unanswered login dialog is cancelled then)\n"
+               "\n"
+               "The program keeps its settings, users, device lists and logs in its program folder:\n"
+               "$VZ_HOME when set, else the executable's folder when writable, else\n"
+               "$XDG_DATA_HOME/vzSurveillance. Start it on a folder of your own with\n"
+               "  VZ_HOME=$HOME/vz vzSurveillance\n"
+               "The first start there shows the login (user admin, password qmvtx) and creates the\n"
+               "default files. With \"Auto Login\" ticked, later starts log in with the stored\n"
+               "credentials ($XDG_CONFIG_HOME/vzSoft/SoftWare/vzSurveillance.ini) without asking.\n"
+               "Only one copy runs per user; a second start ends at once.\n");
 }
 
-}  // namespace
+struct TOptions {
+  std::vector<TLiveCamera> Cameras;
+  int QuitAfterMs = -1;
+};
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("vzSurveillance");
-  std::vector<TLiveCamera> cameras;
-  int quitAfterMs = -1;
+// 0 to go on, else the exit code (with the message written).
+int ParseArguments(int argc, char** argv, TOptions& options) {
   for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--camera") == 0 && hasValue) {
@@ -32,21 +63,73 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
       }
-      cameras.push_back(camera);
+      options.Cameras.push_back(camera);
     } else if (std::strcmp(argv[i], "--quit-after") == 0 && hasValue) {
-      quitAfterMs = std::atoi(argv[++i]);
+      options.QuitAfterMs = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--help") == 0) {
       Usage();
-      return 0;
+      return 1;
     } else {
       std::fprintf(stderr, "vzSurveillance: unknown argument: %s\n", argv[i]);
       Usage();
       return 2;
     }
   }
-  TFMain mainWindow;
-  if (!cameras.empty()) mainWindow.ShowLive(cameras);
-  mainWindow.show();
-  if (quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &mainWindow, &QWidget::close);
-  return QApplication::exec();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions options;
+  if (const int rc = ParseArguments(argc, argv, options)) return rc == 1 ? 0 : rc;
+  if (!vz::SingleInstance()) return 0;  // another copy runs: change nothing
+
+  TClientApplication qapp(argc, argv);
+  QApplication::setApplicationName(QString::fromStdString(vz::ExeBaseName()));
+  auto app = std::make_unique<TApp>();
+  CopyLanguageFilesBesideProgram();
+  ApplyCurrentLanguage(*app);
+  // --quit-after also ends an unanswered login dialog (as Cancel would), so
+  // no script waits for ever on a first start.
+  const bool loggedIn = RunLogin(*app, [&options](TFLoginDlg& dlg) {
+    if (options.QuitAfterMs >= 0) QTimer::singleShot(options.QuitAfterMs, &dlg, &QDialog::reject);
+  });
+  if (!loggedIn) return 0;
+  app->StartCompanion();
+
+  auto mainWindow = std::make_unique<TFMain>();
+  AttachAppLanguage(*app, mainWindow.get());
+  mainWindow->setWindowTitle(QString::fromStdString(app->Title));
+  mainWindow->OnCloseRequest = [&app, &mainWindow] { AskQuit(*app, mainWindow.get()); };
+  app->MainFormCreated = true;
+  if (!options.Cameras.empty()) mainWindow->ShowLive(options.Cameras);
+  mainWindow->show();
+  app->WriteLog(1, app->UserName, app->LogTexts.ProgramRun);
+
+  // The reboot check of the status timer, once a second; the reboot command
+  // runs on a worker and is asked for its answer here.
+  bool rebooting = false;
+  QTimer rebootTimer;
+  QObject::connect(&rebootTimer, &QTimer::timeout, &rebootTimer, [&app, &rebooting] {
+    if (app->PollScheduledReboot() == TApp::TRebootState::Rebooting) {
+      rebooting = true;
+      QApplication::exit(0);
+      return;
+    }
+    if (!app->Closing && app->RebootCheck(app->Settings.Reboot.Pack())) app->StartScheduledReboot();
+  });
+  rebootTimer.start(1000);
+  QuitOnTerminateSignals([&app] { ConfirmQuit(*app); });
+  if (options.QuitAfterMs >= 0) {
+    QTimer::singleShot(options.QuitAfterMs, mainWindow.get(), [&app] { ConfirmQuit(*app); });
+  }
+
+  const int rc = QApplication::exec();
+  rebootTimer.stop();
+  // A reboot ends without "ProgramClose"; StopCompanion is clear then.
+  if (!rebooting) app->WriteLog(1, app->UserName, app->LogTexts.ProgramClose);
+  mainWindow.reset();
+  app.reset();
+  return rc;
 }

@@ -1,5 +1,7 @@
 #include "Main_Self.h"
 
+#include <QCloseEvent>
+
 TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName("FMain");
   setWindowTitle("vzSurveillance");
@@ -9,4 +11,13 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
 void TFMain::ShowLive(const std::vector<TLiveCamera>& cameras) {
   liveGrid_ = new TLiveGrid(cameras, this);
   setCentralWidget(liveGrid_);  // the window owns and frees the previous one
+}
+
+void TFMain::closeEvent(QCloseEvent* event) {
+  if (!OnCloseRequest) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  OnCloseRequest();
 }

@@ -1,6 +1,7 @@
 #include "RegStore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +82,10 @@ TEST_F(RegStore, ValuesRoundTripThroughTheFile) {
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   EXPECT_EQ(vz::DecodeTextFile(bytes),
             "[]\r\nUser=operator\r\nName=\xE5\x89\x8D\xE9\x97\xA8\r\n\r\n[Dev/Cam1]\r\nPort=-5000\r\nAutoConnect=1\r\n");
+  // Keys hold stored logins: only their user reads them.
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_.str() + "/vzSoft/Software/vzSDK.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(RegStore, RefusedNamesAndUnwritableFoldersAnswerFalse) {

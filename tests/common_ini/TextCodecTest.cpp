@@ -79,4 +79,28 @@ TEST(TextCodec, FileDecodingFollowsTheMarkThenUtf8ThenLatin1) {
   }
 }
 
+TEST(TextCodec, Utf8PrefixCutsOnlyAtACharacterBoundary) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t max;
+    std::string prefix;
+  };
+  const std::string han = "\xE4\xB8\xAD";        // 3 bytes
+  const std::string emoji = "\xF0\x9F\x98\x80";  // 4 bytes
+  const Case cases[] = {
+      {"fits", "abc", 3, "abc"},
+      {"ascii cut", "abcdef", 4, "abcd"},
+      {"cjk whole", "a" + han + han, 7, "a" + han + han},
+      {"cjk cut in the middle", "a" + han + han, 6, "a" + han},
+      {"cjk cut after the lead", "a" + han, 2, "a"},
+      {"four-byte cut", emoji + "x", 3, ""},
+      {"zero", "abc", 0, ""},
+      {"broken bytes count as characters", "\x80\x80\x80\x80\x80", 2, "\x80\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::string(vz::Utf8Prefix(c.text, c.max)), c.prefix) << c.name;
+  }
+}
+
 }  // namespace

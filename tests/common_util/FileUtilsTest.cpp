@@ -1,7 +1,9 @@
 #include "FileUtils.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "TestEnv.h"
@@ -87,6 +89,25 @@ TEST(FileUtils, FileSizeOf) {
   EXPECT_EQ(vz::FileSizeOf(dir.str()), 0u);
   EXPECT_TRUE(vz::FileExists((dir / "empty").string()));
   EXPECT_FALSE(vz::FileExists(dir.str()));
+}
+
+TEST(FileUtils, WriteFileAtomicReplacesWholeWithTheGivenMode) {
+  vztest::TempDir dir;
+  const std::string file = (dir / "secret.ini").string();
+  vztest::WriteFileBytes(file, "old content");
+  ASSERT_TRUE(vz::WriteFileAtomic(file, "new", 0600));
+  EXPECT_EQ(vztest::ReadFileBytes(file), "new");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Nothing is left beside it: the temporary file was renamed, not copied.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.str())) ++entries;
+  EXPECT_EQ(entries, 1u);
+  // A folder that cannot hold the file: false, the old file untouched.
+  EXPECT_FALSE(vz::WriteFileAtomic((dir / "missing/x").string(), "y"));
+  EXPECT_FALSE(vz::WriteFileAtomic("", "y"));
+  EXPECT_EQ(vztest::ReadFileBytes(file), "new");
 }
 
 TEST(FileUtils, PathPieces) {

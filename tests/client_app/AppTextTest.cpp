@@ -1,0 +1,31 @@
+// Log texts from a language file, and translations that take values.
+#include <gtest/gtest.h>
+
+#include "AppText.h"
+#include "IniFile.h"
+
+namespace {
+
+TEST(AppText, PlaceholdersAreReplacedAsText) {
+  EXPECT_EQ(SubstituteText("%s %s", {"DevSetup", "10.0.0.1"}), "DevSetup 10.0.0.1");
+  EXPECT_EQ(SubstituteText("Group %d", {"3"}), "Group 3");
+  // More placeholders than values stay as they are; a value is never read as
+  // a format.
+  EXPECT_EQ(SubstituteText("%s-%n-%s-%5.2f", {"%s%n"}), "%s%n-%n-%s-%5.2f");
+  EXPECT_EQ(SubstituteText("100%% %", {}), "100% %");
+}
+
+TEST(AppText, LogTextsTakeTheKeysPresentAndKeepTheBuiltInOthers) {
+  TIniFile lang;
+  lang.WriteString("LogRes", "ConnFailure", "连接失败");
+  lang.WriteString("LogRes", "AlmType7", "视频遮挡");
+  lang.WriteString("Message", "ProgramRun", "not this section");
+  TAppLogTexts texts;
+  texts.Load(lang);
+  EXPECT_EQ(texts.ConnFailure, "连接失败");
+  EXPECT_EQ(texts.AlmTypeNames[7], "视频遮挡");
+  EXPECT_EQ(texts.ProgramRun, "Program started");
+  EXPECT_EQ(texts.AlmTypeNames[8], "User");
+}
+
+}  // namespace
