@@ -180,16 +180,16 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 std::string_view Utf8Prefix(std::string_view utf8, size_t maxBytes) {
   if (utf8.size() <= maxBytes) return utf8;
-  // Step back over continuation bytes from the cut; the lead byte they
-  // belong to starts a character that would not fit whole.
-  size_t cut = maxBytes;
-  size_t back = 0;
-  while (cut > 0 && back < 3 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) {
-    --cut;
-    ++back;
-  }
-  if (back == 3 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) cut = maxBytes;  // not UTF-8
-  return utf8.substr(0, cut);
+  const auto isContinuation = [&](size_t i) { return (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80; };
+  if (!isContinuation(maxBytes)) return utf8.substr(0, maxBytes);
+  // The byte at the cut continues a character: find the lead byte it
+  // belongs to and drop that character when it would not fit whole.
+  size_t lead = maxBytes;
+  for (int k = 0; k < 3 && lead > 0 && isContinuation(lead); ++k) --lead;
+  if (isContinuation(lead)) return utf8.substr(0, maxBytes);  // stray bytes, one character each
+  const auto b = static_cast<unsigned char>(utf8[lead]);
+  const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  return utf8.substr(0, lead + length > maxBytes ? lead : maxBytes);
 }
 
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
