@@ -73,7 +73,8 @@ class TSupervisor {
  private:
   struct TState {
     int64_t AlarmSince_ms = -1;
-    int64_t OfflineSince_ms = -1;    // -1: online or not counting
+    bool Offline = false;            // counting offline seconds
+    int64_t OfflineSince_ms = 0;
     int64_t NoDataHold_ms = -1;      // no no-data reconnect before this
     int64_t LastTriggeredData_s = 0; // the silence that last caused a reconnect
   };

@@ -66,12 +66,12 @@ TEST_P(ZoneTest, OfflineChannelIsRetriedEvery30SecondsUnlessDisconnectedByHand) 
     retries += Count(res, TSuperviseKind::OfflineRetry, 1);
     manualRetries += Count(res, TSuperviseKind::OfflineRetry, 2) + Count(res, TSuperviseKind::OfflineRetry, 3);
   }
-  EXPECT_EQ(at, (std::vector<int64_t>{30000, 60000, 90000}));
+  EXPECT_EQ(at, (std::vector<int64_t>{29000, 59000, 89000}));  // the 30th offline second, then every 30
   EXPECT_EQ(manualRetries, 0);
   // A wall clock that jumps back an hour does not delay the retry (monotonic time-outs).
   TSupervisor j;
-  for (int64_t t = 0; t < 30000; t += 1000) EXPECT_TRUE(j.Tick({off}, t, kUnix - 3600, false).Actions.empty());
-  EXPECT_EQ(Count(j.Tick({off}, 30000, kUnix - 3600, false), TSuperviseKind::OfflineRetry, 1), 1);
+  for (int64_t t = 0; t < 29000; t += 1000) EXPECT_TRUE(j.Tick({off}, t, kUnix - 3600, false).Actions.empty());
+  EXPECT_EQ(Count(j.Tick({off}, 29000, kUnix - 3600, false), TSuperviseKind::OfflineRetry, 1), 1);
 }
 
 TEST_P(ZoneTest, WhileAWorkerRunsTheOfflineCountWaits) {
@@ -79,9 +79,9 @@ TEST_P(ZoneTest, WhileAWorkerRunsTheOfflineCountWaits) {
   TSuperviseRecord r = Placed(1, false);
   r.WorkerBusy = true;  // the first connect is under way
   for (int64_t t = 0; t <= 40000; t += 1000) EXPECT_TRUE(s.Tick({r}, t, kUnix, false).Actions.empty());
-  r.WorkerBusy = false;  // it failed: 30 s from now
-  for (int64_t t = 41000; t < 71000; t += 1000) EXPECT_TRUE(s.Tick({r}, t, kUnix, false).Actions.empty()) << t;
-  EXPECT_EQ(Count(s.Tick({r}, 71000, kUnix, false), TSuperviseKind::OfflineRetry, 1), 1);
+  r.WorkerBusy = false;  // it failed: the 30th offline tick from now retries
+  for (int64_t t = 41000; t < 70000; t += 1000) EXPECT_TRUE(s.Tick({r}, t, kUnix, false).Actions.empty()) << t;
+  EXPECT_EQ(Count(s.Tick({r}, 70000, kUnix, false), TSuperviseKind::OfflineRetry, 1), 1);
 }
 
 TEST_P(ZoneTest, SilentStreamIsReconnectedOnceByUnixTime) {

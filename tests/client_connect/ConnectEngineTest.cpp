@@ -1,0 +1,252 @@
+// The connection engine against the simulator: connect, the stream rule as
+// the device and the renderer see it, recovery through the 30 s rule, a
+// silent stream reconnected once by the 10 s rule, and removal while a
+// connect hangs. Clocks are injected: no test waits for a time-out to pass.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+#include "DevSim.h"
+#include "DspItem.h"
+#include "SplitWindowEx.h"
+#include "TestEnv.h"
+#include "class_ConnectEngine.h"
+#include "class_DevLst.h"
+#include "vzSDK.h"
+
+using namespace vz;
+
+namespace {
+
+bool Eventually(const std::function<bool()>& done, int timeout_ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+std::atomic<int> gDrawnWidth{0};
+void DrawProbe(void* dc, int32_t, void*) {
+  auto* painter = static_cast<QPainter*>(dc);
+  if (painter != nullptr && painter->device() != nullptr) gDrawnWidth = painter->device()->width();
+}
+
+class ConnectEngine : public testing::Test {
+ protected:
+  void SetUp() override {
+    vzsim::SimOptions o;
+    o.stateDir = (dir_ / "sim").string();
+    vzsim::SimCamera cam;
+    std::string error;
+    ASSERT_TRUE(vzsim::ParseCamera("h264:vga:10", &cam, &error)) << error;
+    o.cameras.push_back(cam);
+    sim_ = std::make_unique<vzsim::DevSim>(o);
+    ASSERT_TRUE(sim_->Start()) << sim_->Error();
+    baseThreads_ = vztest::ThreadsNamed("vz");
+
+    devLst_ = std::make_unique<TDevLst>((dir_ / "reg").string());
+    auto r = TDevLst::NewRecord();
+    SetField(r->DevName, "Gate");
+    SetField(r->SvrIP, "127.0.0.1");
+    SetField(r->DevIP, "127.0.0.1");
+    SetField(r->UserName, "admin");
+    SetField(r->Password, "admin");
+    r->DataPort = sim_->Port(0);
+    r->DevType = kOwnDevType;
+    r->PlayGroup = 1;
+    r->PlayIndex = 1;
+    devLst_->AddOrReplace(std::move(r));
+    id_ = devLst_->Get(0)->Id;
+
+    grid_ = std::make_unique<TSplitWindowEx>();
+    grid_->SetSplitNum(4);
+    grid_->resize(800, 600);
+    grid_->show();
+    grid_->ComputeLayout();
+
+    TConsoleClocks clocks;
+    clocks.Monotonic_ms = [this] { return mono_ms_.load(); };
+    clocks.Unix_s = [this] { return static_cast<int64_t>(std::time(nullptr)) + unixOffset_s_.load(); };
+    clocks.Local_s = clocks.Unix_s;
+    TConsoleSettings settings;
+    settings.SnapshotPath = (dir_ / "snap").string() + "/";
+    engine_ = std::make_unique<TConnectEngine>(*devLst_, settings, clocks);
+    engine_->GridOf = [this](int screen) { return screen == 1 ? grid_.get() : nullptr; };
+    engine_->CurrentScreen = [] { return 1; };
+    engine_->OnConnectFailed = [this](uint32_t, const std::string&) { ++failures_; };
+  }
+
+  void TearDown() override {
+    engine_.reset();
+    grid_.reset();
+    sim_.reset();
+  }
+
+  TDevRecord& Rec() { return *devLst_->FindById(id_); }
+  vzNetHandle Player() { return static_cast<vzNetHandle>(Rec().Player); }
+  bool Playing() {
+    return Rec().Player != nullptr && !engine_->WorkerRunning(id_) && vzNet_IsConnect(Player()) &&
+           sim_->Stats(0).streaming > 0;
+  }
+  // One status-timer second.
+  void Tick(int64_t seconds = 1) {
+    mono_ms_ += seconds * 1000;
+    engine_->StatusTick(false);
+    QCoreApplication::processEvents();
+  }
+  void UseLanResolver() {
+    engine_->Settings().Resolve = [](const std::string&) { return std::string("192.168.77.5"); };
+  }
+
+  vztest::TempDir dir_;
+  std::unique_ptr<vzsim::DevSim> sim_;
+  std::unique_ptr<TDevLst> devLst_;
+  std::unique_ptr<TSplitWindowEx> grid_;
+  std::unique_ptr<TConnectEngine> engine_;
+  uint32_t id_ = 0;
+  int baseThreads_ = 0;
+  int failures_ = 0;
+  std::atomic<int64_t> mono_ms_{1000000};
+  std::atomic<int64_t> unixOffset_s_{0};
+};
+
+TEST_F(ConnectEngine, ConnectsBindsThePaneAndAsksOutsideTheLanForTheSubStreamOnly) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  EXPECT_FALSE(engine_->StartConnect(id_)) << "a second worker for the same record";
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  EXPECT_EQ(TConnectEngine::IdOfPane(grid_->Items(1)->Data()), id_);
+  EXPECT_EQ(grid_->Items(1)->Title.toStdString(), FieldText(Rec().DevName));
+  // Loopback is no private address: video mask 0, the sub stream shown and recorded.
+  EXPECT_EQ(Rec().IsLan, 0);
+  EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{0, 0, 1}));
+  EXPECT_EQ(Rec().DspStream, 1);
+  EXPECT_EQ(Rec().RecStream, 1);
+  EXPECT_EQ(engine_->Target(1, 1)->DspHandle, grid_->Items(1)->VideoHandle);
+  EXPECT_EQ(failures_, 0);
+}
+
+TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
+  UseLanResolver();
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  EXPECT_EQ(Rec().IsLan, 1);
+  EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{1, 0, 1}));
+  EXPECT_EQ(Rec().DspStream, 0) << "4 panes: main stream";
+
+  int32_t w = 0, h = 0, sw = 0, sh = 0;
+  ASSERT_TRUE(vzNet_GetResolution(Player(), &w, &h, &sw, &sh));
+  ASSERT_TRUE(Eventually([&] { return sw > 0 || vzNet_GetResolution(Player(), &w, &h, &sw, &sh) == 0; }));
+  ASSERT_NE(w, sw) << "the simulator's two streams must differ in size for this test";
+  // Ask the SDK which stream it draws: the size of the picture the draw callback paints on.
+  vzNet_SetCallBack(Player(), nullptr, nullptr, &TConnectEngine::AlarmCallback, &DrawProbe, nullptr);
+  gDrawnWidth = 0;
+  EXPECT_TRUE(Eventually([&] { return gDrawnWidth.load() == w; })) << gDrawnWidth.load() << " vs main " << w;
+
+  // 9 panes: the sub stream is chosen and the start is sent again. (The
+  // simulator's device reports no separate sub stream in its device
+  // information, so the SDK keeps drawing stream 0 for it.)
+  grid_->SetSplitNum(9);
+  engine_->LayoutChanged(1);
+  EXPECT_EQ(Rec().DspStream, 1) << "9 panes: sub stream";
+  EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{1, 0, 1}));
+
+  // A double-click on the selected pane shows the main stream again.
+  grid_->Select(1);
+  engine_->PaneDblClick(true);
+  EXPECT_EQ(Rec().DspStream, 0);
+  // Back to 4 panes the rule gives main as well: a double-click from elsewhere changes nothing.
+  grid_->SetSplitNum(4);
+  engine_->PaneDblClick(false);
+  EXPECT_EQ(Rec().DspStream, 0);
+}
+
+TEST_F(ConnectEngine, RefusedLoginIsRetriedByThe30SecondRule) {
+  sim_->SetFault(0, vzsim::Fault::RefuseLogin);
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return failures_ == 1 && !engine_->WorkerRunning(id_); }));
+  sim_->SetFault(0, vzsim::Fault::None);
+  for (int s = 1; s < 30; ++s) Tick();
+  EXPECT_EQ(engine_->Stats().OfflineRetries, 0);
+  EXPECT_FALSE(vzNet_IsConnect(Player()));
+  Tick();  // the 30th offline second
+  EXPECT_EQ(engine_->Stats().OfflineRetries, 1);
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  EXPECT_EQ(engine_->Stats().Connects, 1);
+}
+
+TEST_F(ConnectEngine, ASilentStreamIsReconnectedExactlyOnce) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing() && vzNet_LastRecvDataTime(Player()) > 0; }));
+  sim_->SetFault(0, vzsim::Fault::StreamSilent);
+  // The wall clock is moved on instead of waiting: 11 s after the last data.
+  unixOffset_s_ = 11;
+  for (int s = 0; s < 5; ++s) Tick();
+  EXPECT_EQ(engine_->Stats().Reconnects, 1);
+  sim_->SetFault(0, vzsim::Fault::None);
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  for (int s = 0; s < 5; ++s) Tick();
+  unixOffset_s_ = 0;
+  for (int s = 0; s < 20; ++s) Tick();
+  EXPECT_EQ(engine_->Stats().Reconnects, 1);
+  EXPECT_TRUE(Playing());
+}
+
+TEST_F(ConnectEngine, RemovingOrDeletingDuringAHangingConnectCancelsIt) {
+  for (const bool deleteIt : {false, true}) {
+    SCOPED_TRACE(deleteIt ? "delete" : "remove");
+    sim_->SetFault(0, vzsim::Fault::Stall, 4000);
+    Rec().PlayGroup = 1;
+    Rec().PlayIndex = 1;
+    ASSERT_TRUE(engine_->StartConnect(id_));
+    ASSERT_TRUE(Eventually([&] { return sim_->OpenConnections(0) > 0; }));
+    engine_->RemoveFromPane(id_);
+    EXPECT_EQ(Rec().Player, nullptr);
+    EXPECT_EQ(Rec().PlayGroup, 0);
+    EXPECT_EQ(grid_->Items(1)->Data(), nullptr);
+    EXPECT_EQ(grid_->Items(1)->Title.toStdString(), "1");
+    EXPECT_FALSE(engine_->WorkerRunning(id_));
+    EXPECT_EQ(engine_->PendingOrphans(), 1);
+    if (deleteIt) {
+      auto gone = devLst_->Remove(devLst_->FindById(id_));
+      ASSERT_NE(gone, nullptr);
+    }
+    ASSERT_TRUE(Eventually([&] { return engine_->PendingOrphans() == 0; }));
+    EXPECT_EQ(failures_, 0) << "the cancelled worker's failure is dropped";
+    EXPECT_TRUE(Eventually([&] { return vztest::ThreadsNamed("vz") == baseThreads_; }))
+        << vztest::ThreadsNamed("vz") << " vs " << baseThreads_;
+    sim_->SetFault(0, vzsim::Fault::None);
+    if (deleteIt) break;
+  }
+}
+
+TEST_F(ConnectEngine, AlarmStateShowsOnThePaneTimesOutAndMessagesForGoneRecordsAreDropped) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  sim_->RaiseAlarm(0, 0);  // through the SDK's alarm callback, posted by Id
+  ASSERT_TRUE(Eventually([&] { return Rec().IsAlarm == 1; }));
+  EXPECT_TRUE(grid_->Items(1)->GetState(3));
+  EXPECT_GT(Rec().AlarmTime, 0);
+  for (int s = 0; s < 9; ++s) Tick();
+  EXPECT_EQ(Rec().IsAlarm, 1);
+  Tick();
+  ASSERT_TRUE(Eventually([&] { return !grid_->Items(1)->GetState(3); }));
+  EXPECT_EQ(Rec().IsAlarm, 0);
+
+  const int dropped = engine_->Stats().Dropped;
+  ASSERT_TRUE(engine_->Post(TConsoleMsg::AlarmState, id_ + 1000, 1));
+  ASSERT_TRUE(engine_->Post(TConsoleMsg::RecordState, id_, 1));
+  ASSERT_TRUE(Eventually([&] { return grid_->Items(1)->GetState(1); }));
+  EXPECT_EQ(engine_->Stats().Dropped, dropped + 1);
+}
+
+}  // namespace
