@@ -58,12 +58,11 @@ TEST_P(ZoneTest, OfflineChannelIsRetriedEvery30SecondsUnlessDisconnectedByHand) 
   manual.ManualDisconn = true;
   TSuperviseRecord unplaced = Placed(3, false);
   unplaced.PlayIndex = 0;
-  int retries = 0, manualRetries = 0;
+  int manualRetries = 0;
   std::vector<int64_t> at;
   for (int64_t t = 0; t <= 95000; t += 1000) {
     const auto res = s.Tick({off, manual, unplaced}, t, kUnix + t / 1000, false);
     if (Count(res, TSuperviseKind::OfflineRetry, 1)) at.push_back(t);
-    retries += Count(res, TSuperviseKind::OfflineRetry, 1);
     manualRetries += Count(res, TSuperviseKind::OfflineRetry, 2) + Count(res, TSuperviseKind::OfflineRetry, 3);
   }
   EXPECT_EQ(at, (std::vector<int64_t>{29000, 59000, 89000}));  // the 30th offline second, then every 30
