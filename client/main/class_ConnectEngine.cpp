@@ -8,6 +8,7 @@
 
 #include "DspItem.h"
 #include "NetUtils.h"
+#include "SnapshotName.h"
 #include "SplitWindowEx.h"
 
 namespace vz {
@@ -415,6 +416,91 @@ void TConnectEngine::StatusTick(bool closing) {
         break;
     }
   }
+}
+
+void TConnectEngine::ApplyDrop(const TDropPlan& plan) {
+  if (!plan.Accepted) return;
+  for (const TPlaceStep& step : plan.Steps) {
+    TDevRecord* r = devLst_.FindById(step.Id);
+    if (r == nullptr) continue;
+    const bool moves = step.OldGroup != step.PlayGroup || step.OldIndex != step.PlayIndex;
+    if (moves && step.OldGroup != 0 && step.OldIndex != 0) {
+      if (r->Player != nullptr && !workers_.contains(step.Id))
+        vzNet_DelDspInfo(static_cast<vzNetHandle>(r->Player), Target(step.OldGroup, step.OldIndex));
+      UnbindPane(*r);
+    }
+    r->PlayGroup = step.PlayGroup;
+    r->PlayIndex = step.PlayIndex;
+    if (step.Connect) StartConnect(step.Id);
+  }
+  ActState();
+}
+
+void TConnectEngine::ApplyPaneSwap(const TSwapPlan& plan) {
+  const int screen = CurrentScreen ? CurrentScreen() : 0;
+  TSplitWindowEx* g = GridOf ? GridOf(screen) : nullptr;
+  if (!plan.Accepted || g == nullptr) return;
+  TDspItem* from = g->Items(plan.From);
+  TDspItem* to = g->Items(plan.To);
+  vzDspInfo* fromDsp = Target(screen, plan.From);
+  vzDspInfo* toDsp = Target(screen, plan.To);
+  if (from == nullptr || to == nullptr || fromDsp == nullptr || toDsp == nullptr) return;
+  TDevRecord* a = plan.FromId != 0 ? devLst_.FindById(plan.FromId) : nullptr;  // moves to To
+  TDevRecord* b = plan.ToId != 0 ? devLst_.FindById(plan.ToId) : nullptr;      // moves to From
+  // Off the old targets first, so that no player draws into a pane while it changes hands.
+  auto detach = [&](TDevRecord* r, vzDspInfo* dsp) {
+    if (r != nullptr && r->Player != nullptr && !workers_.contains(r->Id))
+      vzNet_DelDspInfo(static_cast<vzNetHandle>(r->Player), dsp);
+  };
+  detach(a, fromDsp);
+  detach(b, toDsp);
+  std::array<bool, TDspItem::kStateCount> fromStates{}, toStates{};
+  for (int s = 1; s <= TDspItem::kStateCount; ++s) {
+    fromStates[static_cast<size_t>(s - 1)] = from->GetState(s);
+    toStates[static_cast<size_t>(s - 1)] = to->GetState(s);
+  }
+  from->SetData(nullptr);
+  to->SetData(nullptr);
+  from->SetData(b != nullptr ? PaneData(b->Id) : nullptr);
+  to->SetData(a != nullptr ? PaneData(a->Id) : nullptr);
+  for (int s = 1; s <= TDspItem::kStateCount; ++s) {
+    from->SetState(s, toStates[static_cast<size_t>(s - 1)]);
+    to->SetState(s, fromStates[static_cast<size_t>(s - 1)]);
+  }
+  const QString fromTitle = from->Title;
+  from->Title = b != nullptr ? to->Title : QString::number(plan.From);
+  to->Title = a != nullptr ? fromTitle : QString::number(plan.To);
+  std::swap(fromDsp->Channel, toDsp->Channel);
+  auto attach = [&](TDevRecord* r, int pane, vzDspInfo* dsp) {
+    if (r == nullptr) return;
+    r->PlayIndex = static_cast<uint16_t>(pane);
+    dsp->Channel = r->Chl;
+    if (r->Player != nullptr && !workers_.contains(r->Id)) {
+      auto* h = static_cast<vzNetHandle>(r->Player);
+      vzNet_AddDspInfo(h, dsp);
+      Reevaluate(r->Id);
+    }
+  };
+  attach(a, plan.To, toDsp);
+  attach(b, plan.From, fromDsp);
+  g->Select(plan.To);
+  g->RefreshItem(plan.From);
+  g->RefreshItem(plan.To);
+  ActState();
+}
+
+std::string TConnectEngine::SnapshotFile(uint32_t id) const {
+  const TDevRecord* r = devLst_.FindById(id);
+  if (r == nullptr) return {};
+  const int64_t local_s = clocks_.Local_s();
+  const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count() % 1000;
+  const std::time_t t = static_cast<std::time_t>(local_s);
+  std::tm tm{};
+  gmtime_r(&t, &tm);  // local_s is already local time
+  const TSnapTime st{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                     static_cast<int>(ms)};
+  return SnapshotFileName(settings_.SnapshotPath, FieldText(r->DevName), st);
 }
 
 bool TConnectEngine::event(QEvent* e) {

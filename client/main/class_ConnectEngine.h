@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "ConsoleMessage.h"
+#include "ConsoleDragDrop.h"
 #include "ConsoleStream.h"
 #include "class_ConnectWorker.h"
 #include "class_DevLst.h"
@@ -112,6 +113,16 @@ class TConnectEngine : public QObject {
   void PaneDblClick(bool fromGrid);
   // The status timer's supervision, once a second.
   void StatusTick(bool closing);
+  // Applies a drop decided by PlanPaneDrop / PlanTreeDrop: records leave
+  // their old panes, take their new places and connect where the plan says.
+  // The caller saves the devices and rebuilds the tree as the plan says.
+  void ApplyDrop(const TDropPlan& plan);
+  // Applies PlanPaneSwap on the current screen: bindings, state slots,
+  // titles, display targets and pane numbers change places; the target pane
+  // is selected; moved LAN records re-evaluate their stream. The caller saves the devices.
+  void ApplyPaneSwap(const TSwapPlan& plan);
+  // The snapshot file for a record now ("" when it is not listed).
+  std::string SnapshotFile(uint32_t id) const;
 
   // ---- messages (any thread)
   bool Post(TConsoleMsg msg, uint32_t id, int32_t value);

@@ -250,3 +250,84 @@ TEST_F(ConnectEngine, AlarmStateShowsOnThePaneTimesOutAndMessagesForGoneRecordsA
 }
 
 }  // namespace
+
+namespace {
+
+// Two channels (two simulated devices) on panes 1 and 2 of the grid.
+class ConnectEngineTwo : public ConnectEngine {
+ protected:
+  void SetUp() override {
+    ConnectEngine::SetUp();
+    if (HasFatalFailure()) return;
+    other_ = std::make_unique<vzsim::DevSim>([&] {
+      vzsim::SimOptions o;
+      o.stateDir = (dir_ / "sim2").string();
+      return o;
+    }());
+    ASSERT_TRUE(other_->Start()) << other_->Error();
+    auto r = TDevLst::NewRecord();
+    SetField(r->DevName, "Yard");
+    SetField(r->SvrIP, "127.0.0.1");
+    SetField(r->DevIP, "127.0.0.1");
+    SetField(r->UserName, "admin");
+    SetField(r->Password, "admin");
+    r->DataPort = other_->Port(0);
+    r->DevType = kOwnDevType;
+    r->PlayGroup = 1;
+    r->PlayIndex = 2;
+    devLst_->AddOrReplace(std::move(r));
+    id2_ = devLst_->Get(1)->Id;
+  }
+  void TearDown() override {
+    ConnectEngine::TearDown();
+    other_.reset();
+  }
+  std::unique_ptr<vzsim::DevSim> other_;
+  uint32_t id2_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ConnectEngineTwo, SwappingPanesMovesBindingsStatesTitlesAndTargets) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(engine_->StartConnect(id2_));
+  ASSERT_TRUE(Eventually([&] {
+    return !engine_->WorkerRunning(id_) && !engine_->WorkerRunning(id2_) &&
+           vzNet_IsConnect(static_cast<vzNetHandle>(devLst_->FindById(id2_)->Player)) && Playing();
+  }));
+  grid_->Items(1)->SetState(1, true);  // pane 1 shows "recording"
+  const QString title1 = grid_->Items(1)->Title, title2 = grid_->Items(2)->Title;
+  TPaneSnapshot snap;
+  snap.SplitNum = grid_->SplitNum();
+  snap.Bound[1] = id_;
+  snap.Bound[2] = id2_;
+  grid_->Select(1);
+  engine_->ApplyPaneSwap(PlanPaneSwap(snap, 1, 2));
+  EXPECT_EQ(TConnectEngine::IdOfPane(grid_->Items(1)->Data()), id2_);
+  EXPECT_EQ(TConnectEngine::IdOfPane(grid_->Items(2)->Data()), id_);
+  EXPECT_EQ(devLst_->FindById(id_)->PlayIndex, 2);
+  EXPECT_EQ(devLst_->FindById(id2_)->PlayIndex, 1);
+  EXPECT_TRUE(grid_->Items(2)->GetState(1));
+  EXPECT_FALSE(grid_->Items(1)->GetState(1));
+  EXPECT_EQ(grid_->Items(1)->Title, title2);
+  EXPECT_EQ(grid_->Items(2)->Title, title1);
+  EXPECT_EQ(grid_->Selected(), 2);
+
+  // Onto an empty pane: the left pane gets its number as title.
+  snap.Bound[1] = id2_;
+  snap.Bound[2] = id_;
+  grid_->Select(2);
+  engine_->ApplyPaneSwap(PlanPaneSwap(snap, 2, 4));
+  EXPECT_EQ(grid_->Items(2)->Title.toStdString(), "2");
+  EXPECT_EQ(grid_->Items(2)->Data(), nullptr);
+  EXPECT_EQ(devLst_->FindById(id_)->PlayIndex, 4);
+  EXPECT_TRUE(Playing());
+
+  // A resize moves every pane's display target with it.
+  grid_->resize(1000, 700);
+  engine_->LayoutChanged(1);
+  const vzDspInfo* t = engine_->Target(1, 4);
+  EXPECT_EQ(t->DspRect.Right, grid_->Items(4)->DisplayRect.Right);
+  EXPECT_EQ(t->DspRect.Bottom, grid_->Items(4)->DisplayRect.Bottom);
+  EXPECT_EQ(t->DspHandle, grid_->Items(4)->VideoHandle);
+}
