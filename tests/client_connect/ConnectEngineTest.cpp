@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "DevSim.h"
+#include "SimLayout.h"
+#include "SimState.h"
 #include "DspItem.h"
 #include "SplitWindowEx.h"
 #include "TestEnv.h"
@@ -36,6 +38,10 @@ bool Eventually(const std::function<bool()>& done, int timeout_ms = 15000) {
 }
 
 std::atomic<int> gDrawnWidth{0};
+std::atomic<int> gSubFrames{0};
+void DataProbe(const uint8_t*, int32_t, int32_t, int32_t, int32_t streamType, void*) {
+  if (streamType == 1) ++gSubFrames;
+}
 void DrawProbe(void* dc, int32_t, void*) {
   auto* painter = static_cast<QPainter*>(dc);
   if (painter != nullptr && painter->device() != nullptr) gDrawnWidth = painter->device()->width();
@@ -136,6 +142,16 @@ TEST_F(ConnectEngine, ConnectsBindsThePaneAndAsksOutsideTheLanForTheSubStreamOnl
 }
 
 TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
+  // A device that reports a separate sub stream, so that the SDK draws what was chosen.
+  sim_->Stop();
+  const std::string file = (dir_ / "sim" / "device0.cfg").string();
+  vzsim::SimState state;
+  ASSERT_TRUE(state.Load(file));
+  state.cfg[vzsim::layout::kInfoAt + vzsim::layout::kInfoSubStream] = 1;
+  ASSERT_TRUE(state.Save(file));
+  ASSERT_TRUE(sim_->Start()) << sim_->Error();
+  Rec().DataPort = sim_->Port(0);
+  ASSERT_EQ(sim_->Config(0).DevInfo.SubStream, 1);
   UseLanResolver();
   ASSERT_TRUE(engine_->StartConnect(id_));
   ASSERT_TRUE(Eventually([&] { return Playing(); }));
@@ -148,22 +164,25 @@ TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
   ASSERT_TRUE(Eventually([&] { return sw > 0 || vzNet_GetResolution(Player(), &w, &h, &sw, &sh) == 0; }));
   ASSERT_NE(w, sw) << "the simulator's two streams must differ in size for this test";
   // Ask the SDK which stream it draws: the size of the picture the draw callback paints on.
-  vzNet_SetCallBack(Player(), nullptr, nullptr, &TConnectEngine::AlarmCallback, &DrawProbe, nullptr);
+  vzNet_SetCallBack(Player(), &DataProbe, nullptr, &TConnectEngine::AlarmCallback, &DrawProbe, nullptr);
   gDrawnWidth = 0;
   EXPECT_TRUE(Eventually([&] { return gDrawnWidth.load() == w; })) << gDrawnWidth.load() << " vs main " << w;
 
-  // 9 panes: the sub stream is chosen and the start is sent again. (The
-  // simulator's device reports no separate sub stream in its device
-  // information, so the SDK keeps drawing stream 0 for it.)
+  // 9 panes: the sub stream is chosen and the start is sent again; the SDK
+  // receives the sub stream's frames.
   grid_->SetSplitNum(9);
   engine_->LayoutChanged(1);
   EXPECT_EQ(Rec().DspStream, 1) << "9 panes: sub stream";
   EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{1, 0, 1}));
+  gSubFrames = 0;
+  EXPECT_TRUE(Eventually([&] { return gSubFrames.load() > 0; }));
 
   // A double-click on the selected pane shows the main stream again.
   grid_->Select(1);
   engine_->PaneDblClick(true);
   EXPECT_EQ(Rec().DspStream, 0);
+  gDrawnWidth = 0;
+  EXPECT_TRUE(Eventually([&] { return gDrawnWidth.load() == w; }));
   // Back to 4 panes the rule gives main as well: a double-click from elsewhere changes nothing.
   grid_->SetSplitNum(4);
   engine_->PaneDblClick(false);
