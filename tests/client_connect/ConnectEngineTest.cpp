@@ -350,3 +350,37 @@ TEST_F(ConnectEngineTwo, SwappingPanesMovesBindingsStatesTitlesAndTargets) {
   EXPECT_EQ(t->DspRect.Bottom, grid_->Items(4)->DisplayRect.Bottom);
   EXPECT_EQ(t->DspHandle, grid_->Items(4)->VideoHandle);
 }
+
+namespace {
+std::atomic<int> gDraws{0};
+std::atomic<int> gFrames{0};
+void CountDraw(void*, int32_t, void*) { ++gDraws; }
+void CountFrame(const uint8_t*, int32_t, int32_t, int32_t, int32_t, void*) { ++gFrames; }
+}  // namespace
+
+TEST_F(ConnectEngine, ARecordOffTheCurrentScreenStopsDecodingAfterItsConnect) {
+  auto screen2 = std::make_unique<TSplitWindowEx>();
+  screen2->SetSplitNum(4);
+  screen2->resize(800, 600);
+  screen2->show();
+  int current = 1;
+  engine_->GridOf = [&](int screen) { return screen == 1 ? grid_.get() : screen == 2 ? screen2.get() : nullptr; };
+  engine_->CurrentScreen = [&] { return current; };
+  Rec().PlayGroup = 2;
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  EXPECT_EQ(TConnectEngine::IdOfPane(screen2->Items(1)->Data()), id_);
+  vzNet_SetCallBack(Player(), &CountFrame, nullptr, &TConnectEngine::AlarmCallback, &CountDraw, nullptr);
+  QCoreApplication::processEvents();
+  gDraws = 0;
+  gFrames = 0;
+  // Forty frames later nothing has been drawn (a picture already decoding may still land).
+  ASSERT_TRUE(Eventually([&] { return gFrames.load() >= 40; }));
+  EXPECT_LE(gDraws.load(), 1);
+  // Its screen becomes current: decoding again.
+  current = 2;
+  engine_->ScreenSwitched(2);
+  EXPECT_TRUE(Eventually([&] { return gDraws.load() > 3; }));
+  engine_->RemoveFromPane(id_);
+  engine_->GridOf = nullptr;
+}
