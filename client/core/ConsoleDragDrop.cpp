@@ -24,9 +24,8 @@ bool PaneTakenBy(const TPlaceSnapshot& records, uint32_t self, uint16_t group, u
   });
 }
 
-int TargetGroup(const TNodeRef& target) {
-  return target.Kind == TNodeKind::Device ? target.Group : (target.Kind == TNodeKind::GroupRoot ? target.Group : 0);
-}
+// The group a tree drop lands in: the root itself, or the root a device node sits under.
+int TargetGroup(const TNodeRef& target) { return target.Kind == TNodeKind::UnassignedRoot ? 0 : target.Group; }
 
 int ChildCount(const TPlaceSnapshot& records, int group) {
   return static_cast<int>(std::count_if(records.begin(), records.end(),

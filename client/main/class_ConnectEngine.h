@@ -75,7 +75,8 @@ class TConnectEngine : public QObject {
   TConnectEngine(TDevLst& devLst, TConsoleSettings settings, TConsoleClocks clocks = TConsoleClocks::System(),
                  QObject* parent = nullptr);
   // Cancels the workers and waits for them (each ends within its connect
-  // time-out), then disconnects and frees every player.
+  // time-out), then disconnects and frees every player. Destroy the engine
+  // before the registry it was given.
   ~TConnectEngine() override;
   TConnectEngine(const TConnectEngine&) = delete;
   TConnectEngine& operator=(const TConnectEngine&) = delete;
