@@ -153,40 +153,45 @@ TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
   Rec().DataPort = sim_->Port(0);
   ASSERT_EQ(sim_->Config(0).DevInfo.SubStream, 1);
   UseLanResolver();
+  // 9 panes: every channel shows the sub stream. The renderer's surface only
+  // ever grows, so the small stream is looked at first.
+  grid_->SetSplitNum(9);
   ASSERT_TRUE(engine_->StartConnect(id_));
   ASSERT_TRUE(Eventually([&] { return Playing(); }));
   EXPECT_EQ(Rec().IsLan, 1);
   EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{1, 0, 1}));
-  EXPECT_EQ(Rec().DspStream, 0) << "4 panes: main stream";
+  EXPECT_EQ(Rec().DspStream, 1) << "9 panes: sub stream";
 
-  int32_t w = 0, h = 0, sw = 0, sh = 0;
-  ASSERT_TRUE(vzNet_GetResolution(Player(), &w, &h, &sw, &sh));
-  ASSERT_TRUE(Eventually([&] { return sw > 0 || vzNet_GetResolution(Player(), &w, &h, &sw, &sh) == 0; }));
-  ASSERT_NE(w, sw) << "the simulator's two streams must differ in size for this test";
+  const int32_t w = 640;  // the camera's main stream ("vga")
+  int32_t shown = 0, h = 0, sw = 0, sh = 0;
+  ASSERT_TRUE(Eventually([&] { return vzNet_GetResolution(Player(), &shown, &h, &sw, &sh) && sw > 0; }));
+  ASSERT_LT(sw, w) << "the simulator's sub stream must be the smaller one for this test";
   // Ask the SDK which stream it draws: the size of the picture the draw callback paints on.
   vzNet_SetCallBack(Player(), &DataProbe, nullptr, &TConnectEngine::AlarmCallback, &DrawProbe, nullptr);
   gDrawnWidth = 0;
+  EXPECT_TRUE(Eventually([&] { return gDrawnWidth.load() == sw; })) << gDrawnWidth.load() << " vs sub " << sw;
+
+  // 4 panes: main stream, started again and drawn.
+  grid_->SetSplitNum(4);
+  engine_->LayoutChanged(1);
+  EXPECT_EQ(Rec().DspStream, 0) << "4 panes: main stream";
+  gDrawnWidth = 0;
   EXPECT_TRUE(Eventually([&] { return gDrawnWidth.load() == w; })) << gDrawnWidth.load() << " vs main " << w;
 
-  // 9 panes: the sub stream is chosen and the start is sent again; the SDK
-  // receives the sub stream's frames.
+  // 9 panes again, then a double-click on the selected pane: main stream.
   grid_->SetSplitNum(9);
   engine_->LayoutChanged(1);
-  EXPECT_EQ(Rec().DspStream, 1) << "9 panes: sub stream";
-  EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{1, 0, 1}));
+  EXPECT_EQ(Rec().DspStream, 1);
   gSubFrames = 0;
   EXPECT_TRUE(Eventually([&] { return gSubFrames.load() > 0; }));
-
-  // A double-click on the selected pane shows the main stream again.
   grid_->Select(1);
   engine_->PaneDblClick(true);
   EXPECT_EQ(Rec().DspStream, 0);
-  gDrawnWidth = 0;
-  EXPECT_TRUE(Eventually([&] { return gDrawnWidth.load() == w; }));
-  // Back to 4 panes the rule gives main as well: a double-click from elsewhere changes nothing.
-  grid_->SetSplitNum(4);
+  // From elsewhere the rule (sub in 9 panes) applies again; once more changes nothing.
   engine_->PaneDblClick(false);
-  EXPECT_EQ(Rec().DspStream, 0);
+  EXPECT_EQ(Rec().DspStream, 1);
+  engine_->PaneDblClick(false);
+  EXPECT_EQ(Rec().DspStream, 1);
 }
 
 TEST_F(ConnectEngine, RefusedLoginIsRetriedByThe30SecondRule) {
