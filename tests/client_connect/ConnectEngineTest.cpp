@@ -1,0 +1,391 @@
+// The connection engine against the simulator: connect, the stream rule as
+// the device and the renderer see it, recovery through the 30 s rule, a
+// silent stream reconnected once by the 10 s rule, and removal while a
+// connect hangs. Clocks are injected: no test waits for a time-out to pass.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+#include "DevSim.h"
+#include "SimLayout.h"
+#include "SimState.h"
+#include "DspItem.h"
+#include "SplitWindowEx.h"
+#include "TestEnv.h"
+#include "class_ConnectEngine.h"
+#include "class_DevLst.h"
+#include "vzSDK.h"
+
+using namespace vz;
+
+namespace {
+
+bool Eventually(const std::function<bool()>& done, int timeout_ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+std::atomic<int> gDrawnWidth{0};
+std::atomic<int> gSubFrames{0};
+void DataProbe(const uint8_t*, int32_t, int32_t, int32_t, int32_t streamType, void*) {
+  if (streamType == 1) ++gSubFrames;
+}
+void DrawProbe(void* dc, int32_t, void*) {
+  auto* painter = static_cast<QPainter*>(dc);
+  if (painter != nullptr && painter->device() != nullptr) gDrawnWidth = painter->device()->width();
+}
+
+class ConnectEngine : public testing::Test {
+ protected:
+  void SetUp() override {
+    vzsim::SimOptions o;
+    o.stateDir = (dir_ / "sim").string();
+    vzsim::SimCamera cam;
+    std::string error;
+    ASSERT_TRUE(vzsim::ParseCamera("h264:vga:10", &cam, &error)) << error;
+    o.cameras.push_back(cam);
+    sim_ = std::make_unique<vzsim::DevSim>(o);
+    ASSERT_TRUE(sim_->Start()) << sim_->Error();
+    baseThreads_ = vztest::ThreadsNamed("vz");
+
+    devLst_ = std::make_unique<TDevLst>((dir_ / "reg").string());
+    auto r = TDevLst::NewRecord();
+    SetField(r->DevName, "Gate");
+    SetField(r->SvrIP, "127.0.0.1");
+    SetField(r->DevIP, "127.0.0.1");
+    SetField(r->UserName, "admin");
+    SetField(r->Password, "admin");
+    r->DataPort = sim_->Port(0);
+    r->DevType = kOwnDevType;
+    r->PlayGroup = 1;
+    r->PlayIndex = 1;
+    devLst_->AddOrReplace(std::move(r));
+    id_ = devLst_->Get(0)->Id;
+
+    grid_ = std::make_unique<TSplitWindowEx>();
+    grid_->SetSplitNum(4);
+    grid_->resize(800, 600);
+    grid_->show();
+    grid_->ComputeLayout();
+
+    TConsoleClocks clocks;
+    clocks.Monotonic_ms = [this] { return mono_ms_.load(); };
+    clocks.Unix_s = [this] { return static_cast<int64_t>(std::time(nullptr)) + unixOffset_s_.load(); };
+    clocks.Local_s = clocks.Unix_s;
+    TConsoleSettings settings;
+    settings.SnapshotPath = (dir_ / "snap").string() + "/";
+    engine_ = std::make_unique<TConnectEngine>(*devLst_, settings, clocks);
+    engine_->GridOf = [this](int screen) { return screen == 1 ? grid_.get() : nullptr; };
+    engine_->CurrentScreen = [] { return 1; };
+    engine_->OnConnectFailed = [this](uint32_t, const std::string&) { ++failures_; };
+  }
+
+  void TearDown() override {
+    engine_.reset();
+    grid_.reset();
+    sim_.reset();
+  }
+
+  TDevRecord& Rec() { return *devLst_->FindById(id_); }
+  vzNetHandle Player() { return static_cast<vzNetHandle>(Rec().Player); }
+  bool Playing() {
+    return Rec().Player != nullptr && !engine_->WorkerRunning(id_) && vzNet_IsConnect(Player()) &&
+           sim_->Stats(0).streaming > 0;
+  }
+  // One status-timer second.
+  void Tick(int64_t seconds = 1) {
+    mono_ms_ += seconds * 1000;
+    engine_->StatusTick(false);
+    QCoreApplication::processEvents();
+  }
+  void UseLanResolver() {
+    engine_->Settings().Resolve = [](const std::string&) { return std::string("192.168.77.5"); };
+  }
+
+  vztest::TempDir dir_;
+  std::unique_ptr<vzsim::DevSim> sim_;
+  std::unique_ptr<TDevLst> devLst_;
+  std::unique_ptr<TSplitWindowEx> grid_;
+  std::unique_ptr<TConnectEngine> engine_;
+  uint32_t id_ = 0;
+  int baseThreads_ = 0;
+  int failures_ = 0;
+  std::atomic<int64_t> mono_ms_{1000000};
+  std::atomic<int64_t> unixOffset_s_{0};
+};
+
+TEST_F(ConnectEngine, ConnectsBindsThePaneAndAsksOutsideTheLanForTheSubStreamOnly) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  EXPECT_FALSE(engine_->StartConnect(id_)) << "a second worker for the same record";
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  EXPECT_EQ(TConnectEngine::IdOfPane(grid_->Items(1)->Data()), id_);
+  EXPECT_EQ(grid_->Items(1)->Title.toStdString(), FieldText(Rec().DevName));
+  // Loopback is no private address: video mask 0, the sub stream shown and recorded.
+  EXPECT_EQ(Rec().IsLan, 0);
+  EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{0, 0, 1}));
+  EXPECT_EQ(Rec().DspStream, 1);
+  EXPECT_EQ(Rec().RecStream, 1);
+  EXPECT_EQ(engine_->Target(1, 1)->DspHandle, grid_->Items(1)->VideoHandle);
+  EXPECT_EQ(failures_, 0);
+}
+
+TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
+  // A device that reports a separate sub stream, so that the SDK draws what was chosen.
+  sim_->Stop();
+  const std::string file = (dir_ / "sim" / "device0.cfg").string();
+  vzsim::SimState state;
+  ASSERT_TRUE(state.Load(file));
+  state.cfg[vzsim::layout::kInfoAt + vzsim::layout::kInfoSubStream] = 1;
+  ASSERT_TRUE(state.Save(file));
+  ASSERT_TRUE(sim_->Start()) << sim_->Error();
+  Rec().DataPort = sim_->Port(0);
+  ASSERT_EQ(sim_->Config(0).DevInfo.SubStream, 1);
+  UseLanResolver();
+  // 9 panes: every channel shows the sub stream. The renderer's surface only
+  // ever grows, so the small stream is looked at first.
+  grid_->SetSplitNum(9);
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  EXPECT_EQ(Rec().IsLan, 1);
+  EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{1, 0, 1}));
+  EXPECT_EQ(Rec().DspStream, 1) << "9 panes: sub stream";
+
+  const int32_t w = 640;  // the camera's main stream ("vga")
+  int32_t shown = 0, h = 0, sw = 0, sh = 0;
+  ASSERT_TRUE(Eventually([&] { return vzNet_GetResolution(Player(), &shown, &h, &sw, &sh) && sw > 0; }));
+  ASSERT_LT(sw, w) << "the simulator's sub stream must be the smaller one for this test";
+  // Ask the SDK which stream it draws: the size of the picture the draw callback paints on.
+  vzNet_SetCallBack(Player(), &DataProbe, nullptr, &TConnectEngine::AlarmCallback, &DrawProbe, nullptr);
+  gDrawnWidth = 0;
+  EXPECT_TRUE(Eventually([&] { return gDrawnWidth.load() == sw; })) << gDrawnWidth.load() << " vs sub " << sw;
+
+  // 4 panes: main stream, started again and drawn.
+  grid_->SetSplitNum(4);
+  engine_->LayoutChanged(1);
+  EXPECT_EQ(Rec().DspStream, 0) << "4 panes: main stream";
+  gDrawnWidth = 0;
+  EXPECT_TRUE(Eventually([&] { return gDrawnWidth.load() == w; })) << gDrawnWidth.load() << " vs main " << w;
+
+  // 9 panes again, then a double-click on the selected pane: main stream.
+  grid_->SetSplitNum(9);
+  engine_->LayoutChanged(1);
+  EXPECT_EQ(Rec().DspStream, 1);
+  gSubFrames = 0;
+  EXPECT_TRUE(Eventually([&] { return gSubFrames.load() > 0; }));
+  grid_->Select(1);
+  engine_->PaneDblClick(true);
+  EXPECT_EQ(Rec().DspStream, 0);
+  // From elsewhere the rule (sub in 9 panes) applies again; once more changes nothing.
+  engine_->PaneDblClick(false);
+  EXPECT_EQ(Rec().DspStream, 1);
+  engine_->PaneDblClick(false);
+  EXPECT_EQ(Rec().DspStream, 1);
+}
+
+TEST_F(ConnectEngine, RefusedLoginIsRetriedByThe30SecondRule) {
+  sim_->SetFault(0, vzsim::Fault::RefuseLogin);
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return failures_ == 1 && !engine_->WorkerRunning(id_); }));
+  sim_->SetFault(0, vzsim::Fault::None);
+  for (int s = 1; s < 30; ++s) Tick();
+  EXPECT_EQ(engine_->Stats().OfflineRetries, 0);
+  EXPECT_FALSE(vzNet_IsConnect(Player()));
+  Tick();  // the 30th offline second
+  EXPECT_EQ(engine_->Stats().OfflineRetries, 1);
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  EXPECT_EQ(engine_->Stats().Connects, 1);
+}
+
+TEST_F(ConnectEngine, ASilentStreamIsReconnectedExactlyOnce) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing() && vzNet_LastRecvDataTime(Player()) > 0; }));
+  sim_->SetFault(0, vzsim::Fault::StreamSilent);
+  // The wall clock is moved on instead of waiting: 11 s after the last data.
+  unixOffset_s_ = 11;
+  for (int s = 0; s < 5; ++s) Tick();
+  EXPECT_EQ(engine_->Stats().Reconnects, 1);
+  sim_->SetFault(0, vzsim::Fault::None);
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  for (int s = 0; s < 5; ++s) Tick();
+  unixOffset_s_ = 0;
+  for (int s = 0; s < 20; ++s) Tick();
+  EXPECT_EQ(engine_->Stats().Reconnects, 1);
+  EXPECT_TRUE(Playing());
+}
+
+TEST_F(ConnectEngine, RemovingOrDeletingDuringAHangingConnectCancelsIt) {
+  for (const bool deleteIt : {false, true}) {
+    SCOPED_TRACE(deleteIt ? "delete" : "remove");
+    sim_->SetFault(0, vzsim::Fault::Stall, 4000);
+    Rec().PlayGroup = 1;
+    Rec().PlayIndex = 1;
+    ASSERT_TRUE(engine_->StartConnect(id_));
+    ASSERT_TRUE(Eventually([&] { return sim_->OpenConnections(0) > 0; }));
+    engine_->RemoveFromPane(id_);
+    EXPECT_EQ(Rec().Player, nullptr);
+    EXPECT_EQ(Rec().PlayGroup, 0);
+    EXPECT_EQ(grid_->Items(1)->Data(), nullptr);
+    EXPECT_EQ(grid_->Items(1)->Title.toStdString(), "1");
+    EXPECT_FALSE(engine_->WorkerRunning(id_));
+    EXPECT_EQ(engine_->PendingOrphans(), 1);
+    if (deleteIt) {
+      auto gone = devLst_->Remove(devLst_->FindById(id_));
+      ASSERT_NE(gone, nullptr);
+    }
+    ASSERT_TRUE(Eventually([&] { return engine_->PendingOrphans() == 0; }));
+    EXPECT_EQ(failures_, 0) << "the cancelled worker's failure is dropped";
+    EXPECT_TRUE(Eventually([&] { return vztest::ThreadsNamed("vz") == baseThreads_; }))
+        << vztest::ThreadsNamed("vz") << " vs " << baseThreads_;
+    sim_->SetFault(0, vzsim::Fault::None);
+    if (deleteIt) break;
+  }
+}
+
+TEST_F(ConnectEngine, AlarmStateShowsOnThePaneTimesOutAndMessagesForGoneRecordsAreDropped) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  sim_->RaiseAlarm(0, 0);  // through the SDK's alarm callback, posted by Id
+  ASSERT_TRUE(Eventually([&] { return Rec().IsAlarm == 1; }));
+  EXPECT_TRUE(grid_->Items(1)->GetState(3));
+  EXPECT_GT(Rec().AlarmTime, 0);
+  for (int s = 0; s < 9; ++s) Tick();
+  EXPECT_EQ(Rec().IsAlarm, 1);
+  Tick();
+  ASSERT_TRUE(Eventually([&] { return !grid_->Items(1)->GetState(3); }));
+  EXPECT_EQ(Rec().IsAlarm, 0);
+
+  const int dropped = engine_->Stats().Dropped;
+  ASSERT_TRUE(engine_->Post(TConsoleMsg::AlarmState, id_ + 1000, 1));
+  ASSERT_TRUE(engine_->Post(TConsoleMsg::RecordState, id_, 1));
+  ASSERT_TRUE(Eventually([&] { return grid_->Items(1)->GetState(1); }));
+  EXPECT_EQ(engine_->Stats().Dropped, dropped + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Two channels (two simulated devices) on panes 1 and 2 of the grid.
+class ConnectEngineTwo : public ConnectEngine {
+ protected:
+  void SetUp() override {
+    ConnectEngine::SetUp();
+    if (HasFatalFailure()) return;
+    other_ = std::make_unique<vzsim::DevSim>([&] {
+      vzsim::SimOptions o;
+      o.stateDir = (dir_ / "sim2").string();
+      return o;
+    }());
+    ASSERT_TRUE(other_->Start()) << other_->Error();
+    auto r = TDevLst::NewRecord();
+    SetField(r->DevName, "Yard");
+    SetField(r->SvrIP, "127.0.0.1");
+    SetField(r->DevIP, "127.0.0.1");
+    SetField(r->UserName, "admin");
+    SetField(r->Password, "admin");
+    r->DataPort = other_->Port(0);
+    r->DevType = kOwnDevType;
+    r->PlayGroup = 1;
+    r->PlayIndex = 2;
+    devLst_->AddOrReplace(std::move(r));
+    id2_ = devLst_->Get(1)->Id;
+  }
+  void TearDown() override {
+    ConnectEngine::TearDown();
+    other_.reset();
+  }
+  std::unique_ptr<vzsim::DevSim> other_;
+  uint32_t id2_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ConnectEngineTwo, SwappingPanesMovesBindingsStatesTitlesAndTargets) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(engine_->StartConnect(id2_));
+  ASSERT_TRUE(Eventually([&] {
+    return !engine_->WorkerRunning(id_) && !engine_->WorkerRunning(id2_) &&
+           vzNet_IsConnect(static_cast<vzNetHandle>(devLst_->FindById(id2_)->Player)) && Playing();
+  }));
+  grid_->Items(1)->SetState(1, true);  // pane 1 shows "recording"
+  const QString title1 = grid_->Items(1)->Title, title2 = grid_->Items(2)->Title;
+  TPaneSnapshot snap;
+  snap.SplitNum = grid_->SplitNum();
+  snap.Bound[1] = id_;
+  snap.Bound[2] = id2_;
+  grid_->Select(1);
+  engine_->ApplyPaneSwap(PlanPaneSwap(snap, 1, 2));
+  EXPECT_EQ(TConnectEngine::IdOfPane(grid_->Items(1)->Data()), id2_);
+  EXPECT_EQ(TConnectEngine::IdOfPane(grid_->Items(2)->Data()), id_);
+  EXPECT_EQ(devLst_->FindById(id_)->PlayIndex, 2);
+  EXPECT_EQ(devLst_->FindById(id2_)->PlayIndex, 1);
+  EXPECT_TRUE(grid_->Items(2)->GetState(1));
+  EXPECT_FALSE(grid_->Items(1)->GetState(1));
+  EXPECT_EQ(grid_->Items(1)->Title, title2);
+  EXPECT_EQ(grid_->Items(2)->Title, title1);
+  EXPECT_EQ(grid_->Selected(), 2);
+
+  // Onto an empty pane: the left pane gets its number as title.
+  snap.Bound[1] = id2_;
+  snap.Bound[2] = id_;
+  grid_->Select(2);
+  engine_->ApplyPaneSwap(PlanPaneSwap(snap, 2, 4));
+  EXPECT_EQ(grid_->Items(2)->Title.toStdString(), "2");
+  EXPECT_EQ(grid_->Items(2)->Data(), nullptr);
+  EXPECT_EQ(devLst_->FindById(id_)->PlayIndex, 4);
+  EXPECT_TRUE(Playing());
+
+  // A resize moves every pane's display target with it.
+  grid_->resize(1000, 700);
+  engine_->LayoutChanged(1);
+  const vzDspInfo* t = engine_->Target(1, 4);
+  EXPECT_EQ(t->DspRect.Right, grid_->Items(4)->DisplayRect.Right);
+  EXPECT_EQ(t->DspRect.Bottom, grid_->Items(4)->DisplayRect.Bottom);
+  EXPECT_EQ(t->DspHandle, grid_->Items(4)->VideoHandle);
+}
+
+namespace {
+std::atomic<int> gDraws{0};
+std::atomic<int> gFrames{0};
+void CountDraw(void*, int32_t, void*) { ++gDraws; }
+void CountFrame(const uint8_t*, int32_t, int32_t, int32_t, int32_t, void*) { ++gFrames; }
+}  // namespace
+
+TEST_F(ConnectEngine, ARecordOffTheCurrentScreenStopsDecodingAfterItsConnect) {
+  auto screen2 = std::make_unique<TSplitWindowEx>();
+  screen2->SetSplitNum(4);
+  screen2->resize(800, 600);
+  screen2->show();
+  int current = 1;
+  engine_->GridOf = [&](int screen) { return screen == 1 ? grid_.get() : screen == 2 ? screen2.get() : nullptr; };
+  engine_->CurrentScreen = [&] { return current; };
+  Rec().PlayGroup = 2;
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  EXPECT_EQ(TConnectEngine::IdOfPane(screen2->Items(1)->Data()), id_);
+  vzNet_SetCallBack(Player(), &CountFrame, nullptr, &TConnectEngine::AlarmCallback, &CountDraw, nullptr);
+  QCoreApplication::processEvents();
+  gDraws = 0;
+  gFrames = 0;
+  // Forty frames later nothing has been drawn (a picture already decoding may still land).
+  ASSERT_TRUE(Eventually([&] { return gFrames.load() >= 40; }));
+  EXPECT_LE(gDraws.load(), 1);
+  // Its screen becomes current: decoding again.
+  current = 2;
+  engine_->ScreenSwitched(2);
+  EXPECT_TRUE(Eventually([&] { return gDraws.load() > 3; }));
+  engine_->RemoveFromPane(id_);
+  engine_->GridOf = nullptr;
+}
