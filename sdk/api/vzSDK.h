@@ -333,9 +333,11 @@ VZSDK_API vzBool vzNet_FreeTalk(vzTalkHandle Talk);
  * throw is caught and ignored. Buf and DC are valid only during the call.
  *
  * Progress reaches the message window (a native window id, QWidget::winId(),
- * of a widget of this process) as window-message events delivered before the
- * playback thread goes on, so that window's thread must keep processing
- * events:
+ * of a widget of this process) as window-message events posted to it; the
+ * playback thread never waits for the window. Position reports that the
+ * window has not yet taken are merged into the latest one; the stop report
+ * is always delivered, after the reports before it. Nothing more arrives
+ * once vzFile_Close has returned:
  * - 11122, wParam = file size, lParam = 0 when playback starts and the file
  *   position after each frame read;
  * - 11123, wParam = lParam = 0 when playback stops (end of file or PS_Stop).
@@ -402,10 +404,27 @@ VZSDK_API vzBool vzFile_SaveToBmp(vzFileHandle Handle, int32_t Chl, const char* 
  * DestName, with the playing file's header; frames are copied unchanged
  * except for their back-links, which follow the frames to their offsets in
  * the new file.
- * 0 when From >= To (nothing is created) or the destination cannot be
- * created. May run during playback; on the application's GUI thread it
- * keeps processing events between frames. */
+ * 0 when From >= To (nothing is created), when DestName is the playing file
+ * itself (also under another name or link), or when the destination cannot
+ * be written. The piece is written to a temporary file beside DestName and
+ * renamed over it when complete, so a failure leaves an existing DestName
+ * as it was. May run during playback; on the application's GUI thread it
+ * keeps processing events between frames (better: call it on a worker). */
 VZSDK_API vzBool vzFile_SaveAs(vzFileHandle Handle, uint32_t From, uint32_t To, const char* DestName);
+
+/* Shows the library's file player window, modal, and returns 1 when it has
+ * closed. FileNames: one or more record file paths separated by line
+ * breaks (may be empty or null). QueuePlay: nonzero plays the files one
+ * after another in one pane, otherwise side by side in up to 16 panes.
+ * AutoPlay: start each opened file at once. LangIndex: 0 Simplified
+ * Chinese, 1 Traditional Chinese, 2 English, other values keep the current
+ * choice. TopMost: keep the window above others. EqualScaling: keep the
+ * pictures' aspect ratio. Restricted: no opening of other files and no
+ * cutting; paths are shown with "/" and a drive letter as first folder.
+ * Needs the host's Qt Widgets application and its thread: called without
+ * one, or from another thread, it returns 0 at once and writes a log line. */
+VZSDK_API vzBool vzFile_PlayFile(const char* FileNames, vzBool QueuePlay, vzBool AutoPlay, int32_t LangIndex,
+                                 vzBool TopMost, vzBool EqualScaling, vzBool Restricted);
 
 /* ---- LAN search (vzSearch_) ------------------------------------------ */
 /* Finds the devices on the local network and sets the clock of all of them
