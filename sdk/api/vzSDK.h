@@ -297,8 +297,16 @@ VZSDK_API vzBool vzNet_GetDevChlName(vzNetHandle Handle, int32_t Chl, char* Dest
 /* The device configuration window, modal; 0 unless logged in as an
  * administrator. */
 VZSDK_API vzBool vzNet_ShowDeviceConfig(vzNetHandle Handle, int32_t LangIndex, vzBool Flag);
-/* The remote recording search window, modal. Reserved1/2 are accepted and
- * not used. */
+/* The remote recording search window, modal; 1 once it has closed.
+ * Lists the device's own recordings of a time range (its own command
+ * connection to DevAddr:DataPort, logged in as UserName/Password),
+ * downloads one into "<program folder>/Download/" from the device's web
+ * server at WebPort, and plays one in a second window that streams it from
+ * the device. LangIndex selects the SDK's language (0 cn, 1 tw, 2 en; other
+ * values keep the current one). Reserved1/2 are accepted and not used.
+ * Call it on the thread of the host's Qt Widgets application: without one,
+ * or from another thread, it shows nothing, writes a log line and answers
+ * 0. Every device exchange runs on the windows' own threads. */
 VZSDK_API vzBool vzNet_SearchPlay(const char* DevAddr, int32_t DataPort, const char* UserName, const char* Password,
                                   const char* Reserved1, const char* Reserved2, int32_t LangIndex, int32_t WebPort);
 

@@ -16,6 +16,7 @@
 #include "DevSim.h"
 #include "RecFileCheck.h"
 #include "RemoteHeaderCheck.h"
+#include "RemoteSimSupport.h"
 #include "SimHttp.h"
 #include "SimTestClient.h"
 #include "TestEnv.h"
@@ -27,20 +28,12 @@
 
 namespace {
 
+using remotetest::Eventually;
+using remotetest::kFirst;
 using vz::TRecSearchList;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kFirst = 1704200645u;  // 2024-01-02 13:04:05 on the device's clock
 constexpr int kSpacing = 600;
-
-bool Eventually(const std::function<bool()>& done, int ms = 15000) {
-  const auto until = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream is(path, std::ios::binary);
@@ -50,37 +43,17 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 class RemoteSim : public ::testing::Test {
  protected:
   void Start(int recordings) {
-    vzsim::SimOptions o;
-    o.stateDir = dir_.str();
-    vzsim::SimCamera cam;
-    std::string why;
-    ASSERT_TRUE(vzsim::ParseCamera("h264:cif:25:256:25", &cam, &why)) << why;
-    o.cameras.push_back(cam);
-    sim_ = std::make_unique<vzsim::DevSim>(o);
-    ASSERT_TRUE(sim_->Start()) << sim_->Error();
+    sim_ = remotetest::StartCamera(dir_.str(), "h264:cif:25:256:25");
     ASSERT_TRUE(sim_->MakeRecordings(0, recordings, 2, kFirst, kSpacing, true)) << sim_->Error();
   }
 
-  vz::TRemoteTarget Target() const {
-    vz::TRemoteTarget t;
-    t.Host = "127.0.0.1";
-    t.DataPort = sim_->Port(0);
-    t.UserName = "admin";
-    t.Password = "admin";
-    t.WebPort = sim_->HttpPort(0);
-    return t;
-  }
+  vz::TRemoteTarget Target() const { return remotetest::TargetOf(*sim_); }
 
   uint32_t Until(int recordings) const { return kFirst + static_cast<uint32_t>(recordings * kSpacing); }
 
   std::vector<uint32_t> Speeds() const {
     std::vector<uint32_t> out;
-    for (const vzsim::JournalEntry& e : sim_->Journal(0)) {
-      if (e.cmd != vz::kCmdRemotePlayCtrl) continue;
-      vz::TCmdPkt p{};
-      vz::PktFromBytes(e.packet.data(), e.packet.size(), p);
-      out.push_back(vz::PktGetU32(p, vz::rrec::kCtrlSpeed));
-    }
+    for (const vz::TRemotePlayCtrl& c : remotetest::ControlsOf(*sim_)) out.push_back(c.Speed);
     return out;
   }
 
