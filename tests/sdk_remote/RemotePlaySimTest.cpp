@@ -143,6 +143,11 @@ TEST_F(RemotePlaySim, PlaysPictureAndSoundAndSendsItsControls) {
     return seen_.speedText == "X 4";
   }));
   play->Stop();
+  // The device reads the last ones on its own thread.
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<vz::TRemotePlayCtrl> now = Controls();
+    return !now.empty() && now.back().State == static_cast<uint32_t>(PS_Stop);
+  }));
   const std::vector<vz::TRemotePlayCtrl> c = Controls();
   ASSERT_GE(c.size(), 3u);
   EXPECT_EQ(c.front().State, static_cast<uint32_t>(PS_Play));

@@ -172,6 +172,8 @@ TEST_F(RemoteDlg, PlaybackWindowPlaysAndSendsItsControls) {
   dlg.BtnStepForwardClick();
   dlg.BtnPauseClick();
   dlg.close();  // sends stop with the last speed
+  // The device reads them on its own thread.
+  ASSERT_TRUE(remotetest::Eventually([&] { return Controls().size() >= 9; }));
   std::vector<vz::TRemotePlayCtrl> c = Controls();
   ASSERT_EQ(c.size(), 9u);
   const uint32_t expectSpeed[] = {2, 4, 8, 16, 2, 2, 1, 1, 1};
