@@ -301,7 +301,8 @@ VZSDK_API vzBool vzNet_ShowDeviceConfig(vzNetHandle Handle, int32_t LangIndex, v
  * Lists the device's own recordings of a time range (its own command
  * connection to DevAddr:DataPort, logged in as UserName/Password),
  * downloads one into "<program folder>/Download/" from the device's web
- * server at WebPort, and plays one in a second window that streams it from
+ * server at WebPort (0: the web port the device's network settings name),
+ * and plays one in a second window that streams it from
  * the device. LangIndex selects the SDK's language (0 cn, 1 tw, 2 en; other
  * values keep the current one). Reserved1/2 are accepted and not used.
  * Call it on the thread of the host's Qt Widgets application: without one,

@@ -207,14 +207,19 @@ void TFRemoteRecSearchDlg::BtnSearchClick() {
     vz::TRemoteRecConn conn(target, &cancelSearch_);
     vz::TRecSearchList list;
     conn.Search(from, to, list);  // a failed search lists nothing
+    // Without a web port from the caller, downloads use the one the device names.
+    const bool needPort = target.WebPort < 1 || target.WebPort > 65535;
+    const int webPort = needPort && list.End() != vz::TRecSearchList::TEnd::Refused ? conn.ReadWebPort() : 0;
     std::vector<vz::TRemoteRecEntry> rows = list.Rows();
-    QMetaObject::invokeMethod(this, [this, rows = std::move(rows)]() mutable { SearchDone(std::move(rows)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, rows = std::move(rows), webPort]() mutable { SearchDone(std::move(rows), webPort); },
+        Qt::QueuedConnection);
   });
 }
 
-void TFRemoteRecSearchDlg::SearchDone(std::vector<vz::TRemoteRecEntry> entries) {
+void TFRemoteRecSearchDlg::SearchDone(std::vector<vz::TRemoteRecEntry> entries, int webPort) {
   searching_ = false;
+  if (webPort > 0) target_.WebPort = webPort;
   if (search_.joinable()) search_.join();
   ShowRows(std::move(entries));
 }

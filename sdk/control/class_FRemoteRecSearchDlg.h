@@ -93,7 +93,7 @@ class TFRemoteRecSearchDlg : public QDialog {
  private:
   void BuildForm();
   void ShowRows(std::vector<vz::TRemoteRecEntry> entries);
-  void SearchDone(std::vector<vz::TRemoteRecEntry> entries);
+  void SearchDone(std::vector<vz::TRemoteRecEntry> entries, int webPort);
   void ShowProgress();
   void DownloadDone(int result, const std::string& file);
   void EnableControls();

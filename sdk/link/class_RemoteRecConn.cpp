@@ -86,6 +86,17 @@ bool TRemoteRecConn::Search(uint32_t fromSeconds, uint32_t toSeconds, TRecSearch
   return list.End() != TRecSearchList::TEnd::Refused;
 }
 
+int TRemoteRecConn::ReadWebPort() {
+  TCmdPkt p{};
+  TCmdPkt in{};
+  TNetCfg net{};
+  if (!BuildRecordGet(TRecordKind::Net, 0, p) || !ConnectLogin() || !Send(p) || !Reply(in, kRemoteReplyMs) ||
+      !ReplyEchoes(kCmdGetNetCfg, in) || !ReadRecord(in, TRecordKind::Net, &net, sizeof net)) {
+    return 0;
+  }
+  return net.WebPort >= 1 && net.WebPort <= 65535 ? net.WebPort : 0;
+}
+
 bool TRemoteRecConn::Open(const std::string& fileName, uint8_t (&header)[rrec::kRecHeaderBytes]) {
   TCmdPkt p{};
   TCmdPkt in{};

@@ -43,6 +43,9 @@ class TRemoteRecConn {
   // replies into `list` until it ends or a reply does not come in time.
   // False when nothing could be listed (no login, no first reply, refused).
   bool Search(uint32_t fromSeconds, uint32_t toSeconds, TRecSearchList& list);
+  // The web port of the device's network record (code 34), for downloads
+  // when the caller was given none; 0 when it cannot be read or is no port.
+  int ReadWebPort();
   // Code 6: the recording's 256-byte header; false without a code-6 reply.
   bool Open(const std::string& fileName, uint8_t (&header)[rrec::kRecHeaderBytes]);
   // Code 3: the device starts sending the recording on this connection.

@@ -64,7 +64,9 @@ class RemoteDlg : public ::testing::Test {
   vz::TRemoteTarget Target() const { return remotetest::TargetOf(*sim_); }
 
   void SearchAll(TFRemoteRecSearchDlg& dlg) {
-    dlg.SetTarget(Target());
+    vz::TRemoteTarget t = Target();
+    if (noWebPort_) t.WebPort = 0;
+    dlg.SetTarget(t);
     dlg.SetDownloadFolder((dir_.path() / "Download").string() + "/");
     dlg.dtDate1->setDate(QDate(2024, 1, 2));
     dlg.dtTime1->setTime(QTime(0, 0, 0));
@@ -79,6 +81,7 @@ class RemoteDlg : public ::testing::Test {
 
   vztest::TempDir dir_{vztest::ShortTempRoot()};
   std::unique_ptr<vzsim::DevSim> sim_;
+  bool noWebPort_ = false;
 };
 
 TEST_F(RemoteDlg, SearchListsFortyRowsAndEnablesByRow) {
@@ -123,8 +126,10 @@ TEST_F(RemoteDlg, SearchListsFortyRowsAndEnablesByRow) {
 TEST_F(RemoteDlg, DownloadsWithProgressAndCancelsOnClose) {
   auto dlg = std::make_unique<TFRemoteRecSearchDlg>();
   dlg->show();
+  noWebPort_ = true;  // the device names its web port itself
   SearchAll(*dlg);
   ASSERT_EQ(dlg->lv->topLevelItemCount(), 40);
+  EXPECT_EQ(dlg->Target().WebPort, static_cast<int>(sim_->HttpPort(0)));  // read from the device
   dlg->lv->setCurrentItem(dlg->lv->topLevelItem(0));
   dlg->BtnDownloadClick();
   EXPECT_FALSE(dlg->lv->isEnabled());
