@@ -139,7 +139,10 @@ void SimRemotePlay::Run() {
         }
         if (!f.video) break;
         int waitMs = 0;
-        if (havePrev && f.stampUs > prevStamp) waitMs = static_cast<int>(std::min<uint64_t>((f.stampUs - prevStamp) / 1000, 2000));
+        const bool flood = device_.StreamFault().kind == Fault::StreamFlood;
+        if (havePrev && f.stampUs > prevStamp && !flood) {
+          waitMs = static_cast<int>(std::min<uint64_t>((f.stampUs - prevStamp) / 1000, 2000));
+        }
         prevStamp = f.stampUs;
         havePrev = true;
         if (waitMs > 0 && !Wait(waitMs, serial)) return;

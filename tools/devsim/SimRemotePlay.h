@@ -13,7 +13,8 @@
 // (the stream-type field carries the back-link). The device's media faults
 // act here too: garbage before every video frame, a unit announcing
 // 512,000 bytes (one past what a remote player takes) with its body once a
-// second, a video frame cut in half and the connection closed, silence.
+// second, a video frame cut in half and the connection closed, silence, and
+// flood (play sends as fast as the reader takes it: a reader's throughput).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
