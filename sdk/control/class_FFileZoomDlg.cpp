@@ -20,7 +20,6 @@ TFFileZoomDlg::TFFileZoomDlg(vzFileHandle player, QWidget* parent) : QDialog(par
   setObjectName(QStringLiteral("FFileZoomDlg"));
   setWindowTitle(QStringLiteral("电子放大"));
   resize(720, 540);
-  setStyleSheet(QStringLiteral("TFFileZoomDlg{background:black;}"));
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
@@ -28,7 +27,9 @@ TFFileZoomDlg::TFFileZoomDlg(vzFileHandle player, QWidget* parent) : QDialog(par
   PnlZoom = new QFrame(this);
   PnlZoom->setObjectName(QStringLiteral("PnlZoom"));
   PnlZoom->setFixedSize(kPanelWidth, kPanelHeight);
-  PnlZoom->setStyleSheet(QStringLiteral("background:#202020;"));
+  QPalette panel = PnlZoom->palette();
+  panel.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  PnlZoom->setPalette(panel);
   PnlZoom->setAutoFillBackground(true);
   Area = new TFFileZoomDlg_Area(PnlZoom);
   Area->setGeometry(0, 0, 64, 64);

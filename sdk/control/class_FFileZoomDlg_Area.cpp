@@ -1,6 +1,7 @@
 #include "class_FFileZoomDlg_Area.h"
 
 #include <QMouseEvent>
+#include <QPalette>
 
 namespace vzsdk {
 
@@ -10,13 +11,17 @@ constexpr int kGrip = 10;
 
 TFFileZoomDlg_Area::TFFileZoomDlg_Area(QWidget* panel) : QWidget(panel) {
   setObjectName(QStringLiteral("FFileZoomDlg_Area"));
+  QPalette frame = palette();
+  frame.setColor(QPalette::Window, QColor(0xff, 0xd4, 0x00));
+  setPalette(frame);
   setAutoFillBackground(true);
-  setStyleSheet(QStringLiteral("background:#ffd400;"));
   setCursor(Qt::SizeAllCursor);
   video_ = new QWidget(this);
   video_->setObjectName(QStringLiteral("AreaVideo"));
   video_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  video_->setStyleSheet(QStringLiteral("background:black;"));
+  QPalette black = video_->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  video_->setPalette(black);
   video_->setAutoFillBackground(true);
 }
 

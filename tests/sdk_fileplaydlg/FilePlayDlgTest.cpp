@@ -334,6 +334,26 @@ TEST_F(FilePlayDlg, ZoomWindowTargetsFollowTheSelection) {
   EXPECT_NEAR(c.DspRect.Left, -(32 - 2) * sx, 1);
   EXPECT_NEAR(c.DspRect.Right - c.DspRect.Left, (202 - 4) * sx, 1);
   EXPECT_EQ(zoom.PanelTarget().DspRect.Left, 2);
+
+  // Targets added to a player that stopped at the end of its file (no new
+  // picture comes) get its picture all the same.
+  for (int i = 0; i < 5; ++i) dlg->BtnFastForwardClick();  // speed 32
+  ASSERT_TRUE(WaitFor([&] { return Play(0)->EndsOfFile() > 0 && vzFile_GetPlayState(dlg->Pane(0).player) == PS_Pause; }));
+  vzsdk::TFFileZoomDlg paused(dlg->Pane(0).player, dlg.get());
+  paused.show();
+  const auto panelShowsPicture = [&] {
+    const QImage img = paused.PnlZoom->grab().toImage();
+    const QRgb background = img.pixel(0, img.height() - 1);
+    // Right of the selection window, which has colours of its own.
+    const int from = paused.Selection().right() + 8;
+    for (int y = 4; y < img.height() - 4; y += 7) {
+      for (int x = from; x < img.width() - 4; x += 7) {
+        if (img.pixel(x, y) != background) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitFor(panelShowsPicture));
 }
 
 TEST(FullScreenPlay, TheChannelButtonStepsAndWrapsOnMultiChannelDevicesOnly) {
@@ -373,6 +393,10 @@ TEST_F(FilePlayDlg, Screenshots) {
   settle.start();
   WaitFor([&] { return settle.elapsed() > 500; });
   dlg->grab().save(QString::fromLatin1(out) + "/fileplay_4panes.png");
+  vzsdk::SdkSelectLanguage(0);  // the Chinese texts as well
+  QApplication::processEvents();
+  dlg->grab().save(QString::fromLatin1(out) + "/fileplay_4panes_cn.png");
+  vzsdk::SdkSelectLanguage(2);
   vzsdk::TFFileZoomDlg zoom(dlg->Pane(0).player, dlg.get());
   zoom.resize(720, 540);
   zoom.show();
