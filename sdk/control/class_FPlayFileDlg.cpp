@@ -110,7 +110,7 @@ TFPlayFileDlg::~TFPlayFileDlg() { CloseAllPanes(); }
 void TFPlayFileDlg::BuildMenus() {
   MainMenu = new QMenuBar(this);
   MainMenu->setObjectName(QStringLiteral("MainMenu"));
-  auto action = [this](QMenu* menu, const char* name, const QString& text) {
+  auto action = [](QMenu* menu, const char* name, const QString& text) {
     QAction* a = menu->addAction(text);
     a->setObjectName(QLatin1String(name));
     return a;
