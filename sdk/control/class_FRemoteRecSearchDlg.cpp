@@ -54,7 +54,13 @@ TFRemoteRecSearchDlg::TFRemoteRecSearchDlg(QWidget* parent) : QDialog(parent) {
   lang_ = new TLangForm(this, &SdkLangMgr());
   // The column captions come with the form's texts; the rows carry the
   // "Recording" text of the current language.
-  lang_->OnLanguageChange = [this](QObject*, const QString&) { ShowRows(entries_); };
+  lang_->OnLanguageChange = [this](QObject*, const QString&) {
+    // Only the rows still recording change; the selection stays.
+    const QString recording = FormText(QStringLiteral("RecordingText"), QStringLiteral("Recording"));
+    for (int i = 0; i < lv->topLevelItemCount() && static_cast<size_t>(i) < entries_.size(); ++i) {
+      if (entries_[static_cast<size_t>(i)].Recording()) lv->topLevelItem(i)->setText(ColEnd, recording);
+    }
+  };
   lang_->LoadLanguage();
   EnableControls();
 }

@@ -12,7 +12,10 @@
 // limit is not trusted as a unit boundary: the reader slides forward byte by
 // byte until an accepted marker with an accepted length lines up again, so
 // it resynchronises on the next unit whatever lay in front of it and
-// however the bytes were cut into reads.
+// however the bytes were cut into reads. (Reading on instead of dropping
+// what the socket holds loses no good unit that arrived in the same read;
+// bytes that merely look like a head may be taken for one, and the frame
+// checks behind the reader refuse what is no frame.)
 //
 // One thread (the playback window's reading thread).
 #include <cstddef>

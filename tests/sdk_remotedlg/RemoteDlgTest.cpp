@@ -103,6 +103,12 @@ TEST_F(RemoteDlg, SearchListsFortyRowsAndEnablesByRow) {
   EXPECT_TRUE(dlg.BtnDownload->isEnabled());
   EXPECT_TRUE(dlg.BtnPlay->isEnabled());
   Shoot(dlg, "remote_search.png");
+  if (std::getenv("VZ_SCREENSHOT_DIR") != nullptr) {
+    vzsdk::SdkSelectLanguage(0);  // the same window in Chinese
+    EXPECT_EQ(dlg.lv->topLevelItem(39)->text(4), QStringLiteral("正在录像"));
+    Shoot(dlg, "remote_search_cn.png");
+    vzsdk::SdkSelectLanguage(2);
+  }
 
   // Play opens the playback window for the selected row.
   vz::TRemoteRecEntry opened;
