@@ -19,10 +19,10 @@
 #include <memory>
 #include <thread>
 
-#include "DevSim.h"
 #include "FileHandle.h"
 #include "RecFileCheck.h"
 #include "SdkLang.h"
+#include "SimRecording.h"
 #include "TestEnv.h"
 #include "VzMessageEvent.h"
 #include "class_FFileZoomDlg.h"
@@ -49,39 +49,15 @@ bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
 }
 
 void Record(const fs::path& folder) {
-  vzsim::SimOptions o;
-  o.stateDir = (folder / "sim").string();
-  vzsim::SimCamera camera;
-  camera.codec = 2;
-  camera.width = 704;
-  camera.height = 576;
-  camera.fps = 25;
-  camera.keyInterval = 12;
-  o.cameras = {camera};
-  vzsim::DevSim sim(o);
-  ASSERT_TRUE(sim.Start()) << sim.Error();
-  vzNetHandle h = nullptr;
-  ASSERT_EQ(vzNet_Init(&h, devNone, 0, 0, 0, 0), 1);
-  const std::string nml = (folder / "n").string();
-  ASSERT_EQ(vzNet_SetRecPath(h, nml.c_str(), nml.c_str(), ""), 1);
-  ASSERT_EQ(vzNet_Connect(h, "admin", "admin", "127.0.0.1", "127.0.0.1", sim.Port(0), 5000), 1);
-  ASSERT_EQ(vzNet_Play(h, 1, 1, 0), 1);
-  ASSERT_EQ(vzNet_StartNmlRec(h, 0), 1);
-  // About two seconds of stream: wait for the file to grow.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  fs::path file;
-  std::error_code ec;
-  while (std::chrono::steady_clock::now() < limit) {
-    for (auto it = fs::recursive_directory_iterator(folder / "n", ec); it != fs::recursive_directory_iterator(); ++it) {
-      if (it->path().extension() == ".av") file = it->path();
-    }
-    if (!file.empty() && fs::file_size(file, ec) > 240 * 1024) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  vzNet_Stop(h);
-  vzNet_DisConn(h);
-  vzNet_Free(h);
-  ASSERT_FALSE(file.empty());
+  std::string error;
+  const fs::path file = fptest::RecordSimCamera(
+      folder, 12,
+      [](const fs::path& f) {
+        std::error_code ec;
+        return fs::file_size(f, ec) > 240 * 1024;  // about two seconds
+      },
+      &error);
+  ASSERT_FALSE(file.empty()) << error;
   const vz::TRecCheckReport r = vz::CheckRecFilePath(file.string(), vz::TRecFirstFrame::KeyOnly);
   ASSERT_TRUE(r.Ok());
   ASSERT_GE(r.KeyFrames, 3u);
