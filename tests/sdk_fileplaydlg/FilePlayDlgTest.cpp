@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QPushButton>
 #include <QSlider>
@@ -330,6 +331,34 @@ TEST_F(FilePlayDlg, ZoomWindowTargetsFollowTheSelection) {
     return false;
   };
   EXPECT_TRUE(WaitFor(panelShowsPicture));
+}
+
+TEST_F(FilePlayDlg, TheExportRunsTheWindowModallyWithItsOptions) {
+  dlg.reset();
+  const QString a = Copy("a.av"), b = Copy("b.av");
+  TFPlayFileDlg* seen = nullptr;
+  QStringList files;
+  bool queue = false, restricted = false, equal = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* w = qobject_cast<TFPlayFileDlg*>(QApplication::activeModalWidget());
+    if (w == nullptr) return;
+    seen = w;
+    files = w->FileList();
+    queue = w->PlayStyle() == TFPlayFileDlg::QueuePlay;
+    restricted = w->Restricted();
+    equal = w->EqualScaling();
+    poll.stop();
+    w->BtnCloseClick();
+  });
+  poll.start(10);
+  const QByteArray names = (a + "\r\n" + b + "\n").toUtf8();
+  EXPECT_EQ(vzFile_PlayFile(names.constData(), 1, 1, 2, 0, 1, 1), 1);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(files, QStringList({a, b}));
+  EXPECT_TRUE(queue);
+  EXPECT_TRUE(restricted);
+  EXPECT_TRUE(equal);
 }
 
 TEST(FullScreenPlay, TheChannelButtonStepsAndWrapsOnMultiChannelDevicesOnly) {
