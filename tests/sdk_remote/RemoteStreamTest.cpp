@@ -162,8 +162,11 @@ TEST(RemoteHeaderCheck, RefusesWhatNoRecorderWrites) {
     EXPECT_EQ(m.AudioOk, c.audio) << c.what;
     EXPECT_EQ(m.VideoProblem.empty(), c.video) << c.what;
     if (m.AudioOk) {
-      EXPECT_EQ(m.Audio.BlockAlign, m.Audio.Channels * m.Audio.BitsPerSample / 8);
-      EXPECT_EQ(m.Audio.AvgBytesPerSec, m.Audio.SamplesPerSec * m.Audio.BlockAlign);
+      // Copied out: the wave format is packed, its fields are not aligned.
+      const uint32_t align = m.Audio.BlockAlign, channels = m.Audio.Channels, bits = m.Audio.BitsPerSample;
+      const uint32_t rate = m.Audio.SamplesPerSec, perSecond = m.Audio.AvgBytesPerSec;
+      EXPECT_EQ(align, channels * bits / 8);
+      EXPECT_EQ(perSecond, rate * align);
     }
   }
 }
