@@ -99,6 +99,9 @@ bool TFilePlay::Init(const std::string& path) {
 
 void TFilePlay::SetCallbacks(const TCallbacks& callbacks) {
   std::lock_guard<std::mutex> lock(cbLock_);
+  // Reports queued for a window that is no longer ours are not delivered:
+  // a window that moved on (another pane selected) never sees them.
+  if (callbacks_.msgWindow != 0 && callbacks_.msgWindow != callbacks.msgWindow) poster_.DropFor(callbacks_.msgWindow);
   callbacks_ = callbacks;
 }
 
@@ -182,18 +185,21 @@ void TFilePlay::Wait(int ms) {
 }
 
 void TFilePlay::SendMessage(uint32_t msg, uint32_t wParam, uint32_t lParam) {
-  uintptr_t window;
-  {
-    std::lock_guard<std::mutex> lock(cbLock_);
-    window = callbacks_.msgWindow;
-  }
-  if (window == 0 || StopRequested()) return;
-  const std::function<bool()> stop = [this] { return StopRequested(); };
   if (parts_.window) {
-    parts_.window(window, msg, wParam, lParam, stop);
-  } else {
-    poster_.Post(window, msg, wParam, lParam);
+    uintptr_t window;
+    {
+      std::lock_guard<std::mutex> lock(cbLock_);
+      window = callbacks_.msgWindow;
+    }
+    if (window == 0 || StopRequested()) return;
+    parts_.window(window, msg, wParam, lParam, [this] { return StopRequested(); });
+    return;
   }
+  // Queued under the callbacks' lock, so a window change in SetCallbacks
+  // either drops this report or comes after it.
+  std::lock_guard<std::mutex> lock(cbLock_);
+  if (callbacks_.msgWindow == 0 || StopRequested()) return;
+  poster_.Post(callbacks_.msgWindow, msg, wParam, lParam);
 }
 
 bool TFilePlay::IsVideoKey() const { return rec_.IsVideoKey(); }

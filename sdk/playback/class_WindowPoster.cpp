@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 
 #include "VzMessageEvent.h"
 
@@ -28,6 +29,12 @@ void TWindowPoster::Post(uintptr_t window, uint32_t msg, uint32_t wParam, uint32
   }
   std::shared_ptr<TShared> shared = shared_;
   QMetaObject::invokeMethod(app, [shared] { Deliver(shared); }, Qt::QueuedConnection);
+}
+
+void TWindowPoster::DropFor(uintptr_t window) {
+  std::lock_guard<std::mutex> g(shared_->lock);
+  auto& q = shared_->pending;
+  q.erase(std::remove_if(q.begin(), q.end(), [window](const TMsg& m) { return m.window == window; }), q.end());
 }
 
 void TWindowPoster::Close() {

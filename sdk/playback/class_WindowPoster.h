@@ -8,8 +8,9 @@
 // each other are coalesced, so a busy GUI sees the latest position once;
 // other messages (the end report 11123) are never merged away. After Close
 // nothing more is delivered, so a closed player's stale reports never reach
-// a window that has moved on. Without a Qt Widgets application, or when no
-// widget has the id, messages are dropped.
+// a window that has moved on; DropFor does the same for one window. Without
+// a Qt Widgets application, or when no widget has the id, messages are
+// dropped.
 //
 // Threads: Post from any thread; Close from the owner's thread; the queue is
 // shared with the posted job (which may run after the owner is gone).
@@ -32,6 +33,8 @@ class TWindowPoster {
   TWindowPoster& operator=(const TWindowPoster&) = delete;
 
   void Post(uintptr_t window, uint32_t msg, uint32_t wParam, uint32_t lParam);
+  // Drops what is queued for window and not yet delivered.
+  void DropFor(uintptr_t window);
   void Close();
 
  private:

@@ -27,6 +27,7 @@
 #include "TestEnv.h"
 #include "VzMessageEvent.h"
 #include "class_FFileZoomDlg.h"
+#include "class_WindowPoster.h"
 #include "class_FFullScreenPlay.h"
 #include "class_FPlayFileDlg.h"
 #include "vzSDK.h"
@@ -272,6 +273,25 @@ TEST_F(FilePlayDlg, ReportsArePostedMergedAndNeverWaitedFor) {
   const size_t n = window.got.size();
   QApplication::processEvents();
   EXPECT_EQ(window.got.size(), n);
+}
+
+TEST(WindowPoster, ReportsKeepTheirOrderMergeAndAreDroppedForAWindowLeftBehind) {
+  TReportWindow a, b;
+  const auto ida = static_cast<uintptr_t>(a.winId());
+  const auto idb = static_cast<uintptr_t>(b.winId());
+  vz::TWindowPoster poster;
+  poster.Post(ida, 11122, 900, 10);
+  poster.Post(idb, 11122, 900, 20);
+  poster.Post(idb, 11122, 900, 30);
+  poster.Post(idb, 11123, 0, 0);
+  poster.Post(idb, 11122, 900, 40);
+  poster.Post(ida, 11123, 0, 0);
+  poster.DropFor(ida);  // a is no longer the player's window
+  ASSERT_TRUE(WaitFor([&] { return b.got.size() >= 3; }));
+  QApplication::processEvents();
+  EXPECT_TRUE(a.got.empty());
+  const std::vector<std::pair<uint32_t, uint32_t>> want = {{11122, 30}, {11123, 0}, {11122, 40}};
+  EXPECT_EQ(b.got, want);
 }
 
 TEST_F(FilePlayDlg, SplitAndMuteAreRemembered) {
