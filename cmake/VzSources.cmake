@@ -78,3 +78,32 @@ function(vz_add_fuzzer)
     set_tests_properties(${F_NAME}_corpus PROPERTIES LABELS fuzz)
   endif()
 endfunction()
+
+# vz_sdk_lang_beside(target): copies the SDK's language files into
+# "vzSDKLanguage" beside a program that links the SDK statically (its
+# language manager looks beside the module holding its code), so the SDK's
+# windows are labelled in tests as in a host of the shared library.
+function(vz_sdk_lang_beside target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/resources/sdklang
+            $<TARGET_FILE_DIR:${target}>/vzSDKLanguage VERBATIM)
+endfunction()
+
+# vz_lang_files(target source_folder output_folder): a target that copies the
+# language files (*.ini) of a folder into output_folder; the source files are
+# left in <target>_FILES for the install rule.
+function(vz_lang_files target source output)
+  file(GLOB files CONFIGURE_DEPENDS ${source}/*.ini)
+  set(outputs)
+  foreach(lang IN LISTS files)
+    get_filename_component(name ${lang} NAME)
+    add_custom_command(OUTPUT ${output}/${name} DEPENDS ${lang}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${lang} ${output}/${name} VERBATIM)
+    list(APPEND outputs ${output}/${name})
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+  set(${target}_FILES ${files} PARENT_SCOPE)
+endfunction()

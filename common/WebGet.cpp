@@ -69,6 +69,10 @@ std::string Transfer(const std::string& url, TSink& sink) {
   curl_easy_setopt(c, CURLOPT_PROXY, "");
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, sink.options->connect_timeout_ms);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, sink.options->total_timeout_ms);
+  if (sink.options->stall_timeout_ms > 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, (sink.options->stall_timeout_ms + 999) / 1000);
+  }
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   if (sink.options->progress) {

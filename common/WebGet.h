@@ -25,6 +25,10 @@ struct TWebGetOptions {
   long connect_timeout_ms = 5000;
   long total_timeout_ms = 30000;  // 0 = no limit on the whole transfer
   uint64_t max_bytes = 0;         // 0 = no limit on the body
+  // 0 = none; else the transfer fails once it has moved no byte for this
+  // long (whole seconds, rounded up): a long download that keeps moving is
+  // never cut, a stalled one is.
+  long stall_timeout_ms = 0;
   // Called as data arrives with the bytes so far and the announced total
   // (0 when unknown); answering false cancels the transfer.
   std::function<bool(uint64_t got, uint64_t total)> progress;

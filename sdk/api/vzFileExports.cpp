@@ -10,18 +10,12 @@
 #include "LogWriter.h"
 #include "RecFileCut.h"
 #include "SnapshotFile.h"
-#include "class_FilePlay.h"
+#include "FileHandle.h"
 #include "vzSDK.h"
-
-// The handle the caller holds. The playback thread keeps its own reference
-// to the player, so a thread that outlives Close never sees it freed.
-struct vzFilePlayer {
-  std::shared_ptr<vz::TFilePlay> play;
-};
 
 namespace {
 
-vz::TFilePlay* Play(vzFileHandle h) { return h != nullptr ? h->play.get() : nullptr; }
+vz::TFilePlay* Play(vzFileHandle h) { return vz::FilePlayOf(h); }
 
 void PumpIfGuiThread() {
   QCoreApplication* app = QCoreApplication::instance();

@@ -297,8 +297,17 @@ VZSDK_API vzBool vzNet_GetDevChlName(vzNetHandle Handle, int32_t Chl, char* Dest
 /* The device configuration window, modal; 0 unless logged in as an
  * administrator. */
 VZSDK_API vzBool vzNet_ShowDeviceConfig(vzNetHandle Handle, int32_t LangIndex, vzBool Flag);
-/* The remote recording search window, modal. Reserved1/2 are accepted and
- * not used. */
+/* The remote recording search window, modal; 1 once it has closed.
+ * Lists the device's own recordings of a time range (its own command
+ * connection to DevAddr:DataPort, logged in as UserName/Password),
+ * downloads one into "<program folder>/Download/" from the device's web
+ * server at WebPort (0: the web port the device's network settings name),
+ * and plays one in a second window that streams it from
+ * the device. LangIndex selects the SDK's language (0 cn, 1 tw, 2 en; other
+ * values keep the current one). Reserved1/2 are accepted and not used.
+ * Call it on the thread of the host's Qt Widgets application: without one,
+ * or from another thread, it shows nothing, writes a log line and answers
+ * 0. Every device exchange runs on the windows' own threads. */
 VZSDK_API vzBool vzNet_SearchPlay(const char* DevAddr, int32_t DataPort, const char* UserName, const char* Password,
                                   const char* Reserved1, const char* Reserved2, int32_t LangIndex, int32_t WebPort);
 
@@ -333,9 +342,11 @@ VZSDK_API vzBool vzNet_FreeTalk(vzTalkHandle Talk);
  * throw is caught and ignored. Buf and DC are valid only during the call.
  *
  * Progress reaches the message window (a native window id, QWidget::winId(),
- * of a widget of this process) as window-message events delivered before the
- * playback thread goes on, so that window's thread must keep processing
- * events:
+ * of a widget of this process) as window-message events posted to it; the
+ * playback thread never waits for the window. Position reports that the
+ * window has not yet taken are merged into the latest one; the stop report
+ * is always delivered, after the reports before it. Nothing more arrives
+ * once vzFile_Close has returned:
  * - 11122, wParam = file size, lParam = 0 when playback starts and the file
  *   position after each frame read;
  * - 11123, wParam = lParam = 0 when playback stops (end of file or PS_Stop).
@@ -402,10 +413,27 @@ VZSDK_API vzBool vzFile_SaveToBmp(vzFileHandle Handle, int32_t Chl, const char* 
  * DestName, with the playing file's header; frames are copied unchanged
  * except for their back-links, which follow the frames to their offsets in
  * the new file.
- * 0 when From >= To (nothing is created) or the destination cannot be
- * created. May run during playback; on the application's GUI thread it
- * keeps processing events between frames. */
+ * 0 when From >= To (nothing is created), when DestName is the playing file
+ * itself (also under another name or link), or when the destination cannot
+ * be written. The piece is written to a temporary file beside DestName and
+ * renamed over it when complete, so a failure leaves an existing DestName
+ * as it was. May run during playback; on the application's GUI thread it
+ * keeps processing events between frames (better: call it on a worker). */
 VZSDK_API vzBool vzFile_SaveAs(vzFileHandle Handle, uint32_t From, uint32_t To, const char* DestName);
+
+/* Shows the library's file player window, modal, and returns 1 when it has
+ * closed. FileNames: one or more record file paths separated by line
+ * breaks (may be empty or null). QueuePlay: nonzero plays the files one
+ * after another in one pane, otherwise side by side in up to 16 panes.
+ * AutoPlay: start each opened file at once. LangIndex: 0 Simplified
+ * Chinese, 1 Traditional Chinese, 2 English, other values keep the current
+ * choice. TopMost: keep the window above others. EqualScaling: keep the
+ * pictures' aspect ratio. Restricted: no opening of other files and no
+ * cutting; paths are shown with "/" and a drive letter as first folder.
+ * Needs the host's Qt Widgets application and its thread: called without
+ * one, or from another thread, it returns 0 at once and writes a log line. */
+VZSDK_API vzBool vzFile_PlayFile(const char* FileNames, vzBool QueuePlay, vzBool AutoPlay, int32_t LangIndex,
+                                 vzBool TopMost, vzBool EqualScaling, vzBool Restricted);
 
 /* ---- LAN search (vzSearch_) ------------------------------------------ */
 /* Finds the devices on the local network and sets the clock of all of them

@@ -8,7 +8,7 @@
 #include "LogWriter.h"
 #include "WaveFormat.h"
 #include "class_FileOverlay.h"
-#include "FileWindow.h"
+#include "class_WindowPoster.h"
 #include "class_FileVideo.h"
 
 namespace vz {
@@ -99,6 +99,9 @@ bool TFilePlay::Init(const std::string& path) {
 
 void TFilePlay::SetCallbacks(const TCallbacks& callbacks) {
   std::lock_guard<std::mutex> lock(cbLock_);
+  // Reports queued for a window that is no longer ours are not delivered:
+  // a window that moved on (another pane selected) never sees them.
+  if (callbacks_.msgWindow != 0 && callbacks_.msgWindow != callbacks.msgWindow) poster_.DropFor(callbacks_.msgWindow);
   callbacks_ = callbacks;
 }
 
@@ -129,16 +132,23 @@ void TFilePlay::SetEqualScaling(bool on) { video_->SetEqualScaling(on); }
 void TFilePlay::SetAudioMute(bool on) { mute_.store(on); }
 bool TFilePlay::Snapshot(QImage& picture) { return video_->Snapshot(picture); }
 
-void TFilePlay::SetStateFrom(int32_t from, int32_t to) {
+bool TFilePlay::SetStateFrom(int32_t from, int32_t to) {
   std::lock_guard<std::mutex> lock(ctlLock_);
   // A play control given during this pass wins, even one that repeats the
   // state: it asked for that state's action once more.
-  if (state_ == from && ctlSerial_ == passSerial_) state_ = to;
+  if (state_ != from || ctlSerial_ != passSerial_) return false;
+  state_ = to;
+  return true;
+}
+
+void TFilePlay::StopAtEnd(int32_t from) {
+  if (SetStateFrom(from, PS_Stop)) stopAtEnd_ = true;
 }
 
 bool TFilePlay::Close() {
   waitForKey_.store(false);
   stop_.store(true);
+  poster_.Close();
   {
     std::lock_guard<std::mutex> lock(ctlLock_);
     state_ = PS_Stop;
@@ -175,18 +185,21 @@ void TFilePlay::Wait(int ms) {
 }
 
 void TFilePlay::SendMessage(uint32_t msg, uint32_t wParam, uint32_t lParam) {
-  uintptr_t window;
-  {
-    std::lock_guard<std::mutex> lock(cbLock_);
-    window = callbacks_.msgWindow;
-  }
-  if (window == 0 || StopRequested()) return;
-  const std::function<bool()> stop = [this] { return StopRequested(); };
   if (parts_.window) {
-    parts_.window(window, msg, wParam, lParam, stop);
-  } else {
-    SendWindowMessage(window, msg, wParam, lParam, stop);
+    uintptr_t window;
+    {
+      std::lock_guard<std::mutex> lock(cbLock_);
+      window = callbacks_.msgWindow;
+    }
+    if (window == 0 || StopRequested()) return;
+    parts_.window(window, msg, wParam, lParam, [this] { return StopRequested(); });
+    return;
   }
+  // Queued under the callbacks' lock, so a window change in SetCallbacks
+  // either drops this report or comes after it.
+  std::lock_guard<std::mutex> lock(cbLock_);
+  if (callbacks_.msgWindow == 0 || StopRequested()) return;
+  poster_.Post(callbacks_.msgWindow, msg, wParam, lParam);
 }
 
 bool TFilePlay::IsVideoKey() const { return rec_.IsVideoKey(); }
@@ -248,7 +261,7 @@ void TFilePlay::ProcessFrame() {
 bool TFilePlay::PlayStep() {
   const int64_t t0 = NowMs();
   if (!ReadNext()) {
-    SetStateFrom(PS_Play, PS_Stop);
+    StopAtEnd(PS_Play);
     return true;
   }
   if (frame_.Kind == TFrameKind::Audio) {
@@ -268,6 +281,9 @@ bool TFilePlay::PlayStep() {
 }
 
 void TFilePlay::StopStep() {
+  // Counted before the report goes out, so its receiver already sees it.
+  if (stopAtEnd_) endsOfFile_.fetch_add(1);
+  stopAtEnd_ = false;
   SendMessage(kMsgStopped, 0, 0);
   reader_.Seek(kFirstFrame);
   SetStateFrom(PS_Stop, PS_Pause);
@@ -291,7 +307,7 @@ bool TFilePlay::FastBackwardStep(bool wait) {
 
 void TFilePlay::FastForwardStep() {
   if (!ReadNext()) {
-    SetStateFrom(PS_FastForward, PS_Stop);
+    StopAtEnd(PS_FastForward);
     return;
   }
   if (!IsVideoKey()) return;
@@ -318,7 +334,7 @@ bool TFilePlay::PassToKey(uint64_t endAtLeast) {
 
 void TFilePlay::StepForwardStep() {
   if (!PassToKey(0)) {
-    if (!StopRequested()) SetStateFrom(PS_StepForward, PS_Stop);
+    if (!StopRequested()) StopAtEnd(PS_StepForward);
     return;
   }
   prevTimeStamp_ = frame_.Head.TimeStamp;
@@ -392,6 +408,9 @@ void TFilePlay::Run() {
         passSerial_ = ctlSerial_;
       }
       bool alive = true;
+      // A stop asked for by a play control is no end of the file, nor is
+      // an end the caller overrode before it was reported.
+      if (state != PS_Stop) stopAtEnd_ = false;
       switch (state) {
         case PS_Play: alive = PlayStep(); break;
         case PS_Stop: StopStep(); break;

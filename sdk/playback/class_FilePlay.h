@@ -26,6 +26,7 @@
 #include "WaveDevice.h"
 #include "class_RecFileReader.h"
 #include "class_WaveOut.h"
+#include "class_WindowPoster.h"
 #include "vzSDK.h"
 
 namespace vz {
@@ -87,6 +88,10 @@ class TFilePlay : public std::enable_shared_from_this<TFilePlay> {
   // True once the thread has ended (end of a backward move that failed, or
   // Close).
   bool ThreadEnded() const { return ended_.load(); }
+  // How many times playback reached the end of the file and reported it
+  // stopped (11123). A stop asked for by a play control or by Close does not
+  // count, so a window tells the two apart when the report arrives.
+  uint32_t EndsOfFile() const { return endsOfFile_.load(); }
   // Reads the playback thread has made in the file so far.
   uint64_t ReadCalls() const { return reader_.ReadCalls(); }
 
@@ -114,7 +119,9 @@ class TFilePlay : public std::enable_shared_from_this<TFilePlay> {
   // Waits up to ms or until the stop request or a new play control.
   void Wait(int ms);
   // Sets the state unless a play control came after this pass began.
-  void SetStateFrom(int32_t from, int32_t to);
+  bool SetStateFrom(int32_t from, int32_t to);
+  // The end of the file reached in state from: stop, counted as an end.
+  void StopAtEnd(int32_t from);
   bool StopRequested() const { return stop_.load(); }
   int32_t Speed() const;
   bool IsVideoKey() const;
@@ -141,6 +148,8 @@ class TFilePlay : public std::enable_shared_from_this<TFilePlay> {
   std::atomic<bool> stop_{false};
   std::atomic<bool> ended_{false};
   std::atomic<bool> waitForKey_{true};
+  std::atomic<uint32_t> endsOfFile_{0};
+  TWindowPoster poster_;           // progress reports, posted, never waited for
 
   std::mutex endLock_;
   std::condition_variable endWake_;  // with endLock_: the thread ended
@@ -155,6 +164,7 @@ class TFilePlay : public std::enable_shared_from_this<TFilePlay> {
   uint32_t fileSize_ = 0;
   uint64_t prevTimeStamp_ = 0;
   bool started_ = false;
+  bool stopAtEnd_ = false;         // the pending PS_Stop came from the end of the file
   std::unique_ptr<TFileOverlay> overlay_;
 };
 

@@ -56,7 +56,7 @@ class TFileVideo final : public IFileVideo {
     });
     return true;
   }
-  void Redraw() override {}
+  void Redraw() override { render_.Redraw(0, &list_); }
   bool AddDspInfo(const void* info) override {
     return list_.Add(static_cast<TDspInfo*>(const_cast<void*>(info)));
   }

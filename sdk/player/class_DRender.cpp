@@ -146,14 +146,34 @@ void TRender::Complete(int32_t w, int32_t h, int32_t channel, const TDspInfoLst*
     DrawOverlays(painter, channel);
   }
   const QRect shown = CropSourceRect(w, h, crop_.load());
-  const bool equal = equal_scaling_.load();
   uint64_t list_seq = 0;
-  std::vector<TPresentTarget> targets;
-  for (const TDspTarget& t : list->ForChannel(channel, &list_seq))
-    targets.push_back(TPresentTarget{t.Record, t.DspHandle, FitTargetRect(t.DspRect, w, h, equal)});
+  std::vector<TPresentTarget> targets = TargetsOf(channel, list, w, h, &list_seq);
+  shown_[channel] = TShown{w, h, targets};
   rendered_.fetch_add(1);
   if (slot_->Publish(channel, back_, QSize(w, h), shown, list, std::move(targets), list_seq))
     TDspPresenter::Post(slot_);
+}
+
+std::vector<TPresentTarget> TRender::TargetsOf(int32_t channel, const TDspInfoLst* list, int32_t w, int32_t h,
+                                               uint64_t* list_seq) const {
+  const bool equal = equal_scaling_.load();
+  std::vector<TPresentTarget> targets;
+  for (const TDspTarget& t : list->ForChannel(channel, list_seq))
+    targets.push_back(TPresentTarget{t.Record, t.DspHandle, FitTargetRect(t.DspRect, w, h, equal)});
+  return targets;
+}
+
+void TRender::Redraw(int32_t channel, const TDspInfoLst* list) {
+  auto it = shown_.find(channel);
+  if (list == nullptr || it == shown_.end()) return;
+  uint64_t list_seq = 0;
+  std::vector<TPresentTarget> targets = TargetsOf(channel, list, it->second.Width, it->second.Height, &list_seq);
+  const auto same = [](const TPresentTarget& a, const TPresentTarget& b) {
+    return a.Record == b.Record && a.DspHandle == b.DspHandle && a.Target == b.Target;
+  };
+  if (std::equal(targets.begin(), targets.end(), it->second.Targets.begin(), it->second.Targets.end(), same)) return;
+  it->second.Targets = targets;
+  if (slot_->Retarget(channel, list, std::move(targets), list_seq)) TDspPresenter::Post(slot_);
 }
 
 QImage TRender::Capture() const {

@@ -21,12 +21,15 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "FrameSeams.h"
 #include "class_ConvertPool.h"
 #include "class_DspInfoLst.h"
+#include "class_DspPresenter.h"
 #include "class_FieldWeaver.h"
 #include "class_OsdPainter.h"
 #include "class_PictureStage.h"
@@ -101,7 +104,15 @@ class TRender : public IPictureSink {
   // Pictures finished since creation.
   uint64_t RenderedCount() const { return rendered_.load(); }
 
+  // Shows the picture drawn last for channel again, in the targets list
+  // has now, when they differ from those it was shown in: a target added
+  // or moved while no new picture comes (a paused file player) gets the
+  // picture too. Nothing is drawn or copied. On the rendering thread.
+  void Redraw(int32_t channel, const TDspInfoLst* list);
+
  private:
+  std::vector<TPresentTarget> TargetsOf(int32_t channel, const TDspInfoLst* list, int32_t w, int32_t h,
+                                        uint64_t* list_seq) const;
   void DrawOverlays(QPainter& painter, int32_t channel);
   // Overlays, draw hook and presentation of the picture converted into back_.
   void Complete(int32_t width, int32_t height, int32_t channel, const TDspInfoLst* list);
@@ -137,6 +148,14 @@ class TRender : public IPictureSink {
   TOsdPainter osd_;
   TPictureStage stage_;  // the pending picture's planes
   QImage back_;  // the image the next picture is drawn into
+  // Rendering thread only: the picture size and targets of the picture
+  // shown last, per channel.
+  struct TShown {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<TPresentTarget> Targets;
+  };
+  std::map<int32_t, TShown> shown_;
   // Atomic: the owner's other reading thread (a tunnel's) asks too; only
   // the thread that sets late_finish_ ever leaves a picture pending.
   std::atomic<bool> late_finish_{false};

@@ -30,6 +30,16 @@ bool TPresentSlot::Publish(int32_t channel, QImage& back, const QSize& picture,
   return true;
 }
 
+bool TPresentSlot::Retarget(int32_t channel, const void* list, std::vector<TPresentTarget> targets,
+                            uint64_t list_seq) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (pictures_.find(channel) == pictures_.end()) return false;
+  pending_[channel] = TPending{list, channel, list_seq, std::move(targets)};
+  if (flush_posted_) return false;
+  flush_posted_ = true;
+  return true;
+}
+
 QImage TPresentSlot::Latest(int32_t channel, QRect* source) const {
   std::lock_guard<std::mutex> hold(lock_);
   auto it = pictures_.find(channel);

@@ -56,6 +56,10 @@ class TPresentSlot {
   bool Publish(int32_t channel, QImage& back, const QSize& picture, const QRect& source,
                const void* list, std::vector<TPresentTarget> targets, uint64_t list_seq);
 
+  // Decoding thread: the latest picture of channel goes to these targets
+  // (the picture itself unchanged). False, and nothing changes, when the
+  // channel has no picture; otherwise as Publish.
+  bool Retarget(int32_t channel, const void* list, std::vector<TPresentTarget> targets, uint64_t list_seq);
   // Any thread: the latest picture of a channel (shared, not copied) and
   // its source rectangle; null when the channel has none yet.
   QImage Latest(int32_t channel, QRect* source) const;

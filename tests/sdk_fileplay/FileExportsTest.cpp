@@ -93,6 +93,7 @@ TEST_F(FileExportsTest, SaveAsCopiesWholeFramesFromAKeyFrame) {
     const std::string got = vztest::ReadFileBytes(dest);
     std::string want = rec_.bytes.substr(0, 256);
     if (c.firstFrame != std::string::npos) want += FramesFrom(c.firstFrame, c.to);
+    fptest::PutI32(want, 4, static_cast<int32_t>(want.size()));  // the piece's own length
     EXPECT_EQ(got.size(), want.size()) << c.what;
     EXPECT_TRUE(got == want) << c.what;
     if (c.firstFrame == std::string::npos) continue;

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "SimBytes.h"
 #include "SimDevice.h"
+#include "SimEncodeCache.h"
 #include "SimHttp.h"
 #include "SimLayout.h"
 #include "SimSearch.h"
@@ -35,6 +37,8 @@ constexpr FaultNameEntry kFaultNames[] = {
     {Fault::ClockBack, "clock-back"},
     {Fault::JpegInMpeg4, "jpeg-in-mpeg4"},
     {Fault::StreamFlood, "flood"},
+    {Fault::SearchOverCount, "search-over-count"},
+    {Fault::SearchShortTotal, "search-short-total"},
 };
 
 struct SizeName {
@@ -219,6 +223,13 @@ bool DevSim::Start() {
       return false;
     }
     devices_.push_back(std::move(dev));
+  }
+  for (int k = 0; k < options_.devices; ++k) devices_[static_cast<size_t>(k)]->SetFileFolder(FileFolder(k));
+  for (int k = 0; k < options_.devices && options_.recordings > 0; ++k) {
+    if (!MakeRecordings(k, options_.recordings)) {
+      devices_.clear();
+      return false;
+    }
   }
   for (auto& dev : devices_) dev->StartServing();
   return true;
@@ -422,6 +433,49 @@ void DevSim::ClearTalkPackets(int device) {
 StreamStats DevSim::Stats(int device) const {
   SimDevice* d = Dev(device);
   return d ? d->Stats() : StreamStats{};
+}
+
+bool DevSim::MakeRecordings(int device, int count, int seconds, uint32_t firstStart, int spacing_s,
+                            bool lastStillRecording) {
+  SimDevice* d = Dev(device);
+  if (d == nullptr || count < 0 || count > 10000) {
+    error_ = "no such device, or a count outside 0 ... 10000";
+    return false;
+  }
+  SimRecordingPlan plan;
+  SimVideoFormat format;
+  d->Read([&](const SimState& s) {
+    plan.videoRecord.assign(s.video[0].begin(), s.video[0].end());
+    plan.audioRecord.assign(s.audio[0].begin(), s.audio[0].end());
+    const uint8_t* v = s.video[0].data();
+    format.codec = static_cast<int>(GetU32(v, layout::kVideoCfgSize, layout::kVideoCodec));
+    format.width = static_cast<int>(GetU32(v, layout::kVideoCfgSize, layout::kVideoWidth));
+    format.height = static_cast<int>(GetU32(v, layout::kVideoCfgSize, layout::kVideoHeight));
+    format.fps = static_cast<int>(GetU32(v, layout::kVideoCfgSize, layout::kVideoRate));
+    format.keyInterval = static_cast<int>(GetU32(v, layout::kVideoCfgSize, layout::kVideoKeyInterval));
+    format.bitRate = static_cast<int>(GetU32(v, layout::kVideoCfgSize, layout::kVideoBitRate));
+  });
+  if (format.fps <= 0) format.fps = 25;
+  if (format.keyInterval <= 0) format.keyInterval = format.fps;
+  const std::shared_ptr<const SimLoop> loop = SimEncodeCache::Instance().Get(format, &error_);
+  if (!loop) return false;
+  plan.seconds = seconds;
+  const uint32_t first = firstStart != 0 ? firstStart : static_cast<uint32_t>(d->DeviceTime() - 3600);
+  for (int i = 0; i < count; ++i) {
+    plan.start = first + static_cast<uint32_t>(i * spacing_s);
+    plan.stillRecording = lastStillRecording && i == count - 1;
+    SimRecording r;
+    if (!SimRecWriter::Write(FileFolder(device) + SimRecWriter::NameFor(plan.start), *loop, plan, &r, &error_)) {
+      return false;
+    }
+    d->AddRecording(r);
+  }
+  return true;
+}
+
+std::vector<SimRecording> DevSim::Recordings(int device) const {
+  SimDevice* d = Dev(device);
+  return d ? d->Recordings() : std::vector<SimRecording>{};
 }
 
 }  // namespace vzsim

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "SimRecWriter.h"
 #include "vz_records.h"
 
 namespace vzsim {
@@ -42,6 +43,10 @@ enum class Fault {
   JpegInMpeg4,     // an MPEG-4 stream carries JPEG pictures of the same size instead
   StreamFlood,     // video frames go out unpaced, as fast as the connection takes them
                    // (audio, status and alarms as usual): a reader's whole throughput
+  // Faults of the remote record search (code 5); the stream faults above act
+  // on remote playback too (there an over-long unit announces 512,000 bytes):
+  SearchOverCount,   // the last reply packet announces `arg` entries (18 when below), more than fit
+  SearchShortTotal,  // the total announced is `arg` (1 when 0) above the entries ever sent
 };
 
 // True for the faults that act on a stream connection's media.
@@ -82,6 +87,7 @@ struct SimOptions {
   // LAN search answers go to the search group at the requester's port
   // instead of to the requester (SimSearch::SetAnswerToGroup).
   bool searchToGroup = false;
+  int recordings = 0;     // recordings each device makes at start (MakeRecordings)
 };
 
 // One command packet or firmware chunk as the device received it.
@@ -200,6 +206,19 @@ class DevSim {
   std::vector<TalkPacket> TalkPackets(int device) const;  // oldest first, the last 1024
   void ClearTalkPackets(int device);
   StreamStats Stats(int device) const;
+
+  // Records `count` recordings of `seconds` each with the device's own
+  // recorder (SimRecWriter), from channel 0's encoded stream, into
+  // FileFolder(device) at "/mnt/rec/yyyymmdd_hhmmss_0.av": the first starts
+  // at `firstStart` (device seconds; 0: one hour before the device's clock)
+  // and each further one `spacing_s` later; with `lastStillRecording` the
+  // newest is still being recorded (end time 0, header length 0). They are
+  // listed by the remote search, opened and played on command connections
+  // and served by the web server. False with Error() when encoding or
+  // writing fails.
+  bool MakeRecordings(int device, int count, int seconds = 2, uint32_t firstStart = 0, int spacing_s = 600,
+                      bool lastStillRecording = true);
+  std::vector<SimRecording> Recordings(int device) const;
 
  private:
   SimDevice* Dev(int device) const;

@@ -28,8 +28,8 @@ std::string SimCommandLine::Usage() {
   return "usage: vzDevSim --port P [--devices N] [--state DIR] [--model ipc|dvr]\n"
          "                [--device SPEC]... [--alarm-every S]\n"
          "                [--fault NAME [--fault-arg N] [--fault-cmd CODE]]\n"
-         "                [--reboot-refusal MS] [--http] [--search ADDR [--search-group]]\n"
-         "                [--verbose] [--help]\n"
+         "                [--reboot-refusal MS] [--recordings N] [--http]\n"
+         "                [--search ADDR [--search-group]] [--verbose] [--help]\n"
          "\n"
          "Serves N simulated devices on 127.0.0.1 ports P ... P+N-1 and prints\n"
          "\"device K listening on 127.0.0.1:PORT\" for each once it accepts connections.\n"
@@ -54,11 +54,19 @@ std::string SimCommandLine::Usage() {
          "  --fault NAME         misbehave on every device: none, refuse-login, wrong-code,\n"
          "                       result-zero, stall, close-mid-packet, foreign-heads;\n"
          "                       on stream connections: silent, garbage, over-long,\n"
-         "                       cut-mid-frame, clock-back, jpeg-in-mpeg4, flood\n"
+         "                       cut-mid-frame, clock-back, jpeg-in-mpeg4, flood (the media\n"
+         "                       faults act on remote playback too); on the remote record\n"
+         "                       search: search-over-count, search-short-total\n"
          "  --fault-arg N        stall: milliseconds; foreign-heads: number of heads;\n"
-         "                       garbage: bytes before each frame (64); clock-back: seconds (3600)\n"
+         "                       garbage: bytes before each frame (64); clock-back: seconds (3600);\n"
+         "                       search-over-count: entries claimed (18); search-short-total:\n"
+         "                       entries the total overstates (1)\n"
          "  --fault-cmd CODE     aim the fault at one command code only (1: the login)\n"
          "  --reboot-refusal MS  how long connections are refused after a reboot (default 2000)\n"
+         "  --recordings N       each device records N clips of 2 s with its own recorder (one\n"
+         "                       every 10 minutes up to an hour ago, the newest still being\n"
+         "                       recorded), listed by the remote search, played remotely and\n"
+         "                       downloadable with --http\n"
          "  --http               also serve each device's web interface on a loopback port\n"
          "                       of its own, printed as \"device K web on 127.0.0.1:PORT\"\n"
          "  --search ADDR        answer LAN searches for every device on UDP ADDR:2000 (0.0.0.0:\n"
@@ -191,6 +199,9 @@ bool SimCommandLine::Parse(int argc, const char* const* argv) {
     } else if (arg == "--fault-cmd") {
       if (!number(0, 0x7FFFFFFF, &n)) return false;
       faultCmd = static_cast<uint32_t>(n);
+    } else if (arg == "--recordings") {
+      if (!number(0, 10000, &n)) return false;
+      options.recordings = static_cast<int>(n);
     } else if (arg == "--reboot-refusal") {
       if (!number(0, 600000, &n)) return false;
       options.rebootRefusalMs = static_cast<int>(n);

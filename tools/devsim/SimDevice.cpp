@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -244,6 +245,34 @@ void SimDevice::AddTalk(TalkPacket packet) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (talk_.size() >= kTalkLimit) talk_.pop_front();
   talk_.push_back(std::move(packet));
+}
+
+void SimDevice::SetFileFolder(std::string folder) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fileFolder_ = std::move(folder);
+}
+
+std::string SimDevice::FileFolder() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fileFolder_;
+}
+
+void SimDevice::AddRecording(const SimRecording& recording) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto at = std::find_if(recordings_.begin(), recordings_.end(),
+                         [&](const SimRecording& r) { return r.name == recording.name; });
+  if (at != recordings_.end()) {
+    *at = recording;
+    return;
+  }
+  at = std::upper_bound(recordings_.begin(), recordings_.end(), recording,
+                        [](const SimRecording& a, const SimRecording& b) { return a.start < b.start; });
+  recordings_.insert(at, recording);
+}
+
+std::vector<SimRecording> SimDevice::Recordings() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return recordings_;
 }
 
 std::vector<TalkPacket> SimDevice::Talk() const {

@@ -20,6 +20,7 @@
 #include "DevSim.h"
 #include "SimAlarms.h"
 #include "SimDefaults.h"
+#include "SimRecWriter.h"
 #include "SimState.h"
 
 namespace vzsim {
@@ -100,6 +101,12 @@ class SimDevice {
   int OpenConnections() const;
   std::vector<uint32_t> StreamMasks() const;
   std::vector<TalkPacket> Talk() const;
+  // The device's recordings (files below FileFolder(), their device paths
+  // in the entries), in start order.
+  void SetFileFolder(std::string folder);
+  std::string FileFolder() const;
+  void AddRecording(const SimRecording& recording);
+  std::vector<SimRecording> Recordings() const;
   void ClearTalk();
   StreamStats Stats() const;
 
@@ -143,6 +150,8 @@ class SimDevice {
   int rebootCount_ = 0;             // guarded by mutex_
   std::vector<uint32_t> streamMasks_;  // guarded by mutex_
   std::deque<TalkPacket> talk_;     // guarded by mutex_
+  std::string fileFolder_;          // guarded by mutex_
+  std::vector<SimRecording> recordings_;  // guarded by mutex_, in start order
 
   SimAlarms alarms_;  // has its own lock
   Counters sent_;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -111,6 +112,12 @@ void SimHttp::SetWiFiList(std::vector<SimWiFi> networks) {
 std::vector<SimWiFi> SimHttp::WiFiList() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return wifi_;
+}
+
+void SimHttp::SetFilePause(uint64_t afterBytes, int pauseMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pauseAfter_ = afterBytes;
+  pauseMs_ = pauseMs < 0 ? 0 : pauseMs;
 }
 
 std::vector<SimHttpRequest> SimHttp::Heard() const {
@@ -287,11 +294,28 @@ void SimHttp::SendReply(int fd, const Reply& reply) const {
     SendAll(fd, reply.body.data(), reply.body.size());
     return;
   }
-  std::vector<char> chunk(64 * 1024);
+  uint64_t pauseAfter = 0;
+  int pauseMs = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pauseAfter = pauseAfter_;
+    pauseMs = pauseMs_;
+  }
+  std::vector<char> chunk(16 * 1024);
+  uint64_t sent = 0;
   while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const uint64_t room = pauseMs > 0 && sent < pauseAfter ? pauseAfter - sent : chunk.size();
+    in.read(chunk.data(), static_cast<std::streamsize>(std::min<uint64_t>(chunk.size(), room)));
     const auto got = static_cast<size_t>(in.gcount());
     if (got == 0 || !SendAll(fd, chunk.data(), got)) return;
+    sent += got;
+    if (pauseMs > 0 && sent == pauseAfter) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(pauseMs);
+      while (!stop_.load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+      }
+      if (stop_.load()) return;
+    }
   }
 }
 

@@ -53,6 +53,9 @@ class SimHttp {
   void ClearCfgReplies();
   void SetWiFiList(std::vector<SimWiFi> networks);
   std::vector<SimWiFi> WiFiList() const;
+  // Downloads stop for `pauseMs` once `afterBytes` of a file have gone out
+  // (a stalled device); pauseMs 0 turns it off. Stop() ends a pause.
+  void SetFilePause(uint64_t afterBytes, int pauseMs);
   // The requests heard (at most the last kHeardLimit), oldest first.
   std::vector<SimHttpRequest> Heard() const;
 
@@ -86,6 +89,8 @@ class SimHttp {
   std::map<int, std::string> cfgReplies_;  // guarded by mutex_
   std::vector<SimWiFi> wifi_;              // guarded by mutex_
   std::vector<SimHttpRequest> heard_;      // guarded by mutex_
+  uint64_t pauseAfter_ = 0;                // guarded by mutex_
+  int pauseMs_ = 0;                        // guarded by mutex_
 };
 
 }  // namespace vzsim

@@ -185,3 +185,31 @@ inline constexpr Resolution kResolutions[] = {
 constexpr int kResolutionCount = static_cast<int>(sizeof kResolutions / sizeof kResolutions[0]);
 
 }  // namespace vzsim::layout
+
+namespace vzsim::layout {
+
+// Remote recordings (codes 3, 5, 6, 12), as the device reads and writes them.
+enum RemoteCmd : uint32_t { kRemotePlay = 3, kRemoteSearch = 5, kRemoteOpen = 6, kRemoteCtrl = 12 };
+constexpr size_t kSearchFrom = 48, kSearchTo = 52;
+constexpr size_t kSearchTotal = 24, kSearchCount = 28, kSearchEntries = 32;
+constexpr size_t kRecEntryBytes = 80, kRecEntryName = 64;
+constexpr size_t kRecEntryStart = 68, kRecEntryEnd = 72, kRecEntrySize = 76;
+constexpr size_t kRemoteName = 56;
+constexpr size_t kCtrlState = 24, kCtrlSpeed = 28, kCtrlPosition = 32;
+constexpr uint32_t kRemoteMaxUnit = 511999;  // the longest unit a remote player takes
+
+// Play-control states.
+enum PlayState : uint32_t {
+  kPsNone = 0, kPsPlay = 1, kPsPause = 2, kPsStop = 3, kPsFastBack = 4, kPsFastFwd = 5,
+  kPsStepBack = 6, kPsStepFwd = 7, kPsDragPos = 8
+};
+
+// Record file ("av"): a 256-byte header, then whole frames.
+constexpr size_t kFileHeader = 256;
+constexpr size_t kFileDevType = 0, kFileLength = 4, kFileStart = 8, kFileEnd = 12;
+constexpr size_t kFileMaker = 16, kFileAddress = 36, kFileOne1 = 56, kFileOne2 = 60;
+constexpr size_t kFileVideo = 64;   // video record bytes 12 ... 139
+constexpr size_t kFileAudio = 192;  // audio record bytes 8 ... 39
+constexpr size_t kFileVideoFrom = 12, kFileVideoBytes = 128, kFileAudioFrom = 8, kFileAudioBytes = 32;
+
+}  // namespace vzsim::layout

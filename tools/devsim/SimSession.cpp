@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "FileUtils.h"
@@ -18,6 +20,8 @@ constexpr uint32_t kForeignMarker = kMarkOther88;
 
 uint32_t U32(const uint8_t* p, size_t off) { return GetU32(p, kPktSize, off); }
 void Put(uint8_t* p, size_t off, uint32_t v) { PutU32(p, kPktSize, off, v); }
+
+constexpr uint32_t kEntriesPerPacket = (kPktSize - kSearchEntries) / kRecEntryBytes;  // 17
 
 const RecordRoute* RouteOf(uint32_t cmd, bool* isSet) {
   for (const RecordRoute& r : kRoutes) {
@@ -48,6 +52,7 @@ SimSession::SimSession(SimDevice& device, SimLink& link, uint64_t connection)
     : device_(device), link_(link), connection_(connection) {}
 
 SimSession::~SimSession() {
+  remote_.reset();
   streamer_.reset();
   if (uploading_) device_.UploadEnded(std::move(upload_), UploadState::Aborted);
 }
@@ -333,8 +338,19 @@ bool SimSession::Command(Packet& in, const FaultSpec& fault) {
       }
       return link_.WriteAll(out.data(), out.size());
     }
+    case kRemoteSearch:
+      return Search(in, fault);
+    case kRemoteOpen:
+      if (!Open(in, reply)) Refuse(reply);
+      return Answer(reply, cmd, fault);
+    case kRemotePlay:
+      PlayRecording(in);
+      return true;
+    case kRemoteCtrl:
+      if (remote_) remote_->Control(U32(in.data(), kCtrlState), U32(in.data(), kCtrlSpeed), U32(in.data(), kCtrlPosition));
+      return true;
     default:
-      // Remote recording and unknown commands: journaled, not answered.
+      // Unknown commands: journaled, not answered.
       return true;
   }
 }
@@ -451,6 +467,68 @@ void SimSession::Survey(Packet& reply) {
     e += kSurveyEntrySize;
   }
   Put(reply.data(), kResult, 1);
+}
+
+bool SimSession::Search(const Packet& in, const FaultSpec& fault) {
+  const uint32_t from = U32(in.data(), kSearchFrom);
+  const uint32_t to = U32(in.data(), kSearchTo);
+  std::vector<SimRecording> found;
+  for (const SimRecording& r : device_.Recordings()) {
+    // Overlapping the range; a recording still running reaches the present.
+    if (r.start <= to && (r.end == 0 || r.end >= from)) found.push_back(r);
+  }
+  uint32_t total = static_cast<uint32_t>(found.size());
+  if (fault.kind == Fault::SearchShortTotal) total += static_cast<uint32_t>(std::max(fault.arg, 1));
+  size_t next = 0;
+  do {
+    const size_t n = std::min<size_t>(kEntriesPerPacket, found.size() - next);
+    Packet reply{};
+    Put(reply.data(), kCmd, kRemoteSearch);
+    Put(reply.data(), kResult, 1);
+    Put(reply.data(), kSearchTotal, total);
+    uint32_t count = static_cast<uint32_t>(n);
+    const bool last = next + n >= found.size();
+    if (fault.kind == Fault::SearchOverCount && last) {
+      count = static_cast<uint32_t>(std::max<int>(fault.arg, static_cast<int>(kEntriesPerPacket) + 1));
+    }
+    Put(reply.data(), kSearchCount, count);
+    for (size_t i = 0; i < n; ++i) {
+      const SimRecording& r = found[next + i];
+      const size_t at = kSearchEntries + i * kRecEntryBytes;
+      PutText(reply.data(), kPktSize, at, kRecEntryName, r.name);
+      Put(reply.data(), at + kRecEntryStart, r.start);
+      Put(reply.data(), at + kRecEntryEnd, r.end);
+      Put(reply.data(), at + kRecEntrySize, r.size);
+    }
+    next += n;
+    if (!Answer(reply, kRemoteSearch, fault)) return false;
+  } while (next < found.size());
+  return true;
+}
+
+std::vector<uint8_t> SimSession::RecordingFile(const Packet& in) const {
+  const std::string name = GetText(in.data(), kPktSize, kRemoteName, kRecEntryName);
+  bool known = false;
+  for (const SimRecording& r : device_.Recordings()) known = known || r.name == name;
+  if (!known) return {};
+  // Recordings are the device's own small files; a missing one reads as none.
+  std::ifstream is(device_.FileFolder() + name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(is), std::istreambuf_iterator<char>());
+}
+
+bool SimSession::Open(const Packet& in, Packet& reply) {
+  const std::vector<uint8_t> file = RecordingFile(in);
+  if (file.size() < kFileHeader) return false;
+  std::memcpy(reply.data() + kPayload, file.data(), kFileHeader);
+  Put(reply.data(), kResult, 1);
+  return true;
+}
+
+void SimSession::PlayRecording(const Packet& in) {
+  remote_.reset();
+  std::vector<uint8_t> file = RecordingFile(in);
+  if (file.size() < kFileHeader || !link_.CanStream()) return;
+  remote_ = std::make_unique<SimRemotePlay>(device_, link_, std::move(file));
 }
 
 }  // namespace vzsim

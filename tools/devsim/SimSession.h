@@ -11,6 +11,7 @@
 #include "SimDevice.h"
 #include "SimLayout.h"
 #include "SimLink.h"
+#include "SimRemotePlay.h"
 #include "SimStreamer.h"
 
 namespace vzsim {
@@ -47,6 +48,12 @@ class SimSession {
   bool UploadBegin(const Packet& in, Packet& reply);
   void UploadEnd();
   void Survey(Packet& reply);
+  // Remote recordings.
+  bool Search(const Packet& in, const FaultSpec& fault);
+  bool Open(const Packet& in, Packet& reply);
+  void PlayRecording(const Packet& in);
+  // The bytes of the recording a request names; empty when there is none.
+  std::vector<uint8_t> RecordingFile(const Packet& in) const;
 
   SimDevice& device_;
   SimLink& link_;
@@ -64,6 +71,8 @@ class SimSession {
   // Sends media after a start-stream request; destroyed first, before the
   // link it writes to goes away.
   std::unique_ptr<SimStreamer> streamer_;
+  // Plays a recording after code 3; destroyed first too.
+  std::unique_ptr<SimRemotePlay> remote_;
 };
 
 }  // namespace vzsim
