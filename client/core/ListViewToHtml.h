@@ -10,7 +10,6 @@
 // ever rewritten. Columns whose widths sum to zero get equal shares.
 //
 // Threads: an object is used by one thread at a time.
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +35,10 @@ class TListViewToHtml {
   std::string FileName;
   std::string Title;
   std::string Charset = "UTF-8";
-  // Open the written page with the desktop's program; done by OnOpen (the
-  // caller decides on which thread), never after a failed write.
+  // The caller opens the written page with the desktop's program after an
+  // Execute that answered true (on the thread it chooses); never after a
+  // failed write.
   bool Open = false;
-  std::function<void(const std::string& fileName)> OnOpen;
 
   // The page, lines ended by CR LF. "" without ListView.
   std::string Html() const;

@@ -223,13 +223,14 @@ void TFLogSearchDlg::StartExport(const QString& fileName) {
   job.Open = true;
   const QString failure = LangForm->GetMsg(QStringLiteral("FileSaveAs_Failure"));
   // Runs on the GUI thread once the page is written (or not).
-  auto done = [dlg = QPointer<TFLogSearchDlg>(this), open = OnOpenFile, show = OnShowMessage, fileName,
-               failure](bool written) {
+  auto done = [dlg = QPointer<TFLogSearchDlg>(this), openPage = job.Open, open = OnOpenFile, show = OnShowMessage,
+               fileName, failure](bool written) {
     if (!written) {
       QString text = failure.isEmpty() ? QStringLiteral("The file %s could not be saved.") : failure;
       vz::ShowDlgMessage(show, dlg.data(), text.replace(QLatin1String("%s"), fileName));
       return;
     }
+    if (!openPage) return;
     if (open) {
       open(fileName);
     } else {

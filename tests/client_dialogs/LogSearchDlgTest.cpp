@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <atomic>
+#include <memory>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDeadlineTimer>
@@ -125,6 +127,31 @@ TEST_F(LogDlg, FailedExportShowsAFailureAndOpensNothingCancelDoesNothing) {
   QApplication::processEvents();
   EXPECT_EQ(messages.size(), 1);
   EXPECT_TRUE(opened.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A dialog closed while its workers run: the search result is dropped, the
+// export still writes and opens its page.
+TEST_F(LogDlg, WorkersOutliveAClosedDialog) {
+  Search(0);
+  auto searched = std::make_shared<std::atomic<bool>>(false);
+  dlg->OnSearchLog = [db = dbf.get(), searched](TLogLst& result, uint8_t kind, double end, double start) {
+    const bool ok = db->SearchLog(result, kind, end, start);
+    searched->store(true);
+    return ok;
+  };
+  const QString file = QString::fromStdString(dir.str() + "/closed.htm");
+  dlg->OnAskFileName = [&file](std::function<void(const QString&)> answer) { answer(file); };
+  dlg->BtnExportClick();
+  dlg->BtnSearchClick();
+  dlg.reset();
+  ASSERT_TRUE(WaitFor([&] { return searched->load() && !opened.isEmpty(); }));
+  QApplication::processEvents();  // the search's result reaches no dialog
+  EXPECT_EQ(opened, QStringList{file});
+  EXPECT_TRUE(messages.isEmpty());
 }
 
 }  // namespace
