@@ -36,7 +36,9 @@ class TFLogSearchDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // The store's search (TDbf::SearchLog); called on a worker thread.
+  // The store's search (TDbf::SearchLog); called on a worker thread, so the
+  // store must outlive the global thread pool's tasks (the application
+  // waits for them when it ends).
   using TSearchLogEvent = std::function<bool(TLogLst& result, uint8_t kind, double endTime, double startTime)>;
   // Asks for the export's file and calls answer with it ("" when cancelled).
   using TAskFileEvent = std::function<void(std::function<void(const QString& fileName)> answer)>;
