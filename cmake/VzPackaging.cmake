@@ -62,6 +62,18 @@ while(packages)
   set(CPACK_DEBIAN_${C}_PACKAGE_NAME ${PKG})
 endwhile()
 
+# Manual pages of the programs, compressed as Debian keeps them.
+set(pages vzSurveillance.1 client vzDevSim.1 tools reccheck.1 tools)
+while(pages)
+  list(POP_FRONT pages page component)
+  set(out ${PROJECT_BINARY_DIR}/packaging/man/${page})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/man/${page} ${out} COPYONLY)
+  if(VZ_GZIP)
+    execute_process(COMMAND ${VZ_GZIP} -9nf ${out})
+    install(FILES ${out}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
+  endif()
+endwhile()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vzsurveillance)
 set(CPACK_PACKAGE_VENDOR "vzSurveillance developers")
