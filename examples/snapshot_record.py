@@ -5,7 +5,9 @@ one device, save a snapshot of its live picture and record ten seconds of it.
     python3 snapshot_record.py HOST PORT FOLDER [SECONDS]
 
 The library is loaded by its soname (libvzSDK.so.1, from the system or
-LD_LIBRARY_PATH); VZSDK_LIBRARY names another file. The snapshot goes to
+LD_LIBRARY_PATH); VZSDK_LIBRARY names another file. The SDK keeps its log in
+$VZ_HOME when set, else beside the program when that folder is writable, else
+in $XDG_DATA_HOME/vzSDK. The snapshot goes to
 FOLDER/snapshot.jpg, the recording into FOLDER. Exit code 0 when both were
 written."""
 import ctypes

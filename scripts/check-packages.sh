@@ -86,7 +86,9 @@ export LD_LIBRARY_PATH=$SYSROOT/$LIB
 run_example() {
   local out=$WORK/out-$1; shift
   mkdir -p "$out"
-  scripts/in-netns.sh scripts/with-devsim.sh "$SYSROOT/usr/bin/vzDevSim" --device h264:cif -- \
+  # The SDK keeps its own files (its log) in VZ_HOME, not beside the
+  # interpreter (a writable folder when run as root).
+  VZ_HOME=$out scripts/in-netns.sh scripts/with-devsim.sh "$SYSROOT/usr/bin/vzDevSim" --device h264:cif -- \
     sh -c 'exec "$@" 127.0.0.1 "$VZ_SIM_PORT" "'"$out"'" 10' sh "$@"
   [ -s "$out/snapshot.jpg" ] || fail "$* left no snapshot"
   find "$out" -name '*.av' -print0 | xargs -0 -r "$SYSROOT/usr/bin/reccheck" -q ||
