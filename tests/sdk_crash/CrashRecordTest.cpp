@@ -258,5 +258,9 @@ int main(int argc, char** argv) {
   }
   g_self = fs::read_symlink("/proc/self/exe").string();
   testing::InitGoogleTest(&argc, argv);
+  // The SDK's own files (its log), of this process and the children, stay
+  // in the test's folder.
+  vztest::TempDir home;
+  setenv("VZ_HOME", home.str().c_str(), 1);
   return RUN_ALL_TESTS();
 }
