@@ -12,7 +12,8 @@
 //     hour fitted over the samples after the warm-up;
 //   - threads and open descriptors before the players, while running, and
 //     after every player is freed (they must come back to the first count).
-// Exit code 0 when all three hold.
+// Exit code 0 when no frame is lost and the counts come back; the memory
+// figures are for reading.
 #include <dirent.h>
 #include <unistd.h>
 
