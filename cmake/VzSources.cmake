@@ -50,8 +50,10 @@ endfunction()
 
 # vz_add_fuzzer(NAME n SOURCES ... [LIBS ...] [CORPUS dir])
 # The seed corpus defaults to corpus/<name> beside the build file.
-# With VZ_FUZZ on clang the target is a libFuzzer binary; otherwise it gets a
-# small driver that replays the seed corpus, so every build exercises it.
+# With VZ_FUZZ on clang the target is a libFuzzer binary (and everything it
+# links was compiled with -fsanitize=fuzzer-no-link, see the top-level build
+# file); otherwise it gets a small driver that replays the seed corpus, so
+# every build exercises it.
 function(vz_add_fuzzer)
   cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;LIBS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})

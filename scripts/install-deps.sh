@@ -18,6 +18,9 @@ PACKAGES=(
   ffmpeg libx264-dev libturbojpeg0-dev libjpeg62-turbo-dev libyuv-dev
   # sound, network, compression
   libasound2-dev alsa-utils libcurl4-openssl-dev zlib1g-dev
+  # packaging: dpkg-shlibdeps (dpkg-dev), the desktop entry's check, the
+  # ctypes example
+  dpkg-dev desktop-file-utils python3
   # test isolation and helpers
   iproute2 procps util-linux file
 )

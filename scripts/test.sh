@@ -2,7 +2,9 @@
 # Installs everything, builds from scratch and runs every test:
 #  1. the release build (gcc) with all targets and tests, GUI tests offscreen;
 #  2. an AddressSanitizer + UndefinedBehaviorSanitizer build (clang) of the
-#     non-GUI tests, with the fuzz targets run for a bounded time.
+#     non-GUI tests, with the fuzz targets run for a bounded time;
+#  3. the Debian packages of the release build (scripts/package.sh), checked
+#     by scripts/check-packages.sh.
 # Both test runs happen inside a network namespace of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,7 +27,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$ROOT/tests/support/lsan.supp
 
 echo "== release build"
-cmake -S . -B "$BUILD/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$BUILD/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build "$BUILD/release" -j "$JOBS"
 
 echo "== sanitizer build"
@@ -69,6 +71,16 @@ summary=()
 status=0
 rerun_suite release "$BUILD/release"
 rerun_suite sanitizer "$BUILD/asan" -LE gui
+
+# The Debian packages of the release build, checked as an integrator
+# installs and uses them.
+echo "== packages"
+if scripts/package.sh "$BUILD/release" && scripts/check-packages.sh "$BUILD/release"; then
+  summary+=("packages: built and checked")
+else
+  summary+=("packages: FAILED")
+  status=1
+fi
 echo "== summary"
 printf '%s\n' "${summary[@]}"
 exit $status
