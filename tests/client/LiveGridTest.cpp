@@ -12,20 +12,14 @@
 #include <set>
 
 #include "DevSim.h"
+#include "ClientTestSupport.h"
 #include "LiveGrid.h"
 #include "TestEnv.h"
 
 namespace {
 
-bool Spin(const std::function<bool()>& done, int limitMs = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using clienttest::Spin;
+
 
 // How many distinct colours a coarse sample of the pane shows: a black or
 // empty pane has one.
