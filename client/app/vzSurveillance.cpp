@@ -10,6 +10,8 @@
 // reboot that goes ahead ends the program at once, without "ProgramClose",
 // and leaves the companion running.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +115,9 @@ int main(int argc, char** argv) {
     QApplication::exit(0);
   };
   app->MainFormCreated = true;
+  // A borderless console over the whole work area; its own bar minimises, restores and quits.
+  mainWindow->setWindowFlag(Qt::FramelessWindowHint);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) mainWindow->setGeometry(screen->availableGeometry());
   mainWindow->show();
   app->WriteLog(1, app->UserName, app->LogTexts.ProgramRun);
 

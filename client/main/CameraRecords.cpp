@@ -33,7 +33,7 @@ bool PlaceCameraRecords(TDevLst& lst, const std::vector<TLiveCamera>& cameras) {
     lst.AddOrReplace(std::move(r));
   }
   lst.Groups[1].Used = true;
-  if (lst.Groups[1].SplitNum < pane) lst.Groups[1].SplitNum = SplitNumFor(pane);
+  lst.Groups[1].SplitNum = SplitNumFor(pane);  // one pane per camera, as asked
   const bool groups = lst.SaveGroups();
   return lst.SaveDevices() && groups;
 }

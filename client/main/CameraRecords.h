@@ -1,7 +1,7 @@
 #pragma once
 // Cameras given on the command line become device records of group 1,
 // panes 1..N in order (a record of the same address, port and channel 0 is
-// replaced), group 1 is used with a layout that shows them all, and both
+// replaced), group 1 is used with the smallest layout that shows them all, and both
 // files are saved: the console then shows them like any other device.
 #include <vector>
 

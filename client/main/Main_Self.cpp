@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -18,6 +19,7 @@
 #include "ConsoleSkin.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
+#include "ImageList.h"
 #include "LangForm.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
@@ -27,7 +29,31 @@
 namespace {
 
 constexpr int kSplitTags[10] = {1, 4, 6, 8, 9, 10, 16, 25, 36, 64};
-constexpr int kRightPanelWidth = 268;
+constexpr int kRightPanelWidth = 300;
+
+// The tree's node pictures: a screen for a group, a grey dot offline, a green dot online.
+TImageList* MakeTreeImages(QObject* parent) {
+  constexpr int kSize = 16;
+  auto* list = new TImageList(kSize, kSize, parent);
+  for (int i = 0; i <= DevTree::kImgOnline; ++i) {
+    QImage img(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (i == DevTree::kImgGroup) {
+      p.setPen(QPen(QColor(0x7f, 0xb8, 0xe6), 1.5));
+      p.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 1.5, 1.5);
+      p.drawLine(QPointF(5, 14.5), QPointF(11, 14.5));
+    } else if (i == DevTree::kImgOffline || i == DevTree::kImgOnline) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(i == DevTree::kImgOnline ? QColor(0x4c, 0xc3, 0x6a) : QColor(0x78, 0x80, 0x88));
+      p.drawEllipse(QRectF(4, 4, 8, 8));
+    }
+    p.end();
+    list->Add(img);
+  }
+  return list;
+}
 
 QToolButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int tag, bool big) {
   auto* b = new QToolButton(parent);
@@ -38,7 +64,7 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   b->setAutoRaise(true);
   b->setIconSize(big ? QSize(32, 32) : QSize(26, 26));
   b->setToolButtonStyle(big ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-  if (big) b->setMinimumWidth(60);
+  if (big) b->setMinimumWidth(66);
   return b;
 }
 
@@ -156,6 +182,7 @@ void TFMain::BuildForm() {
   cmd->addSpacing(16);
   LblHint = MakeLabel(PnlDevCmd, "LblHint");
   LblHint->setMinimumWidth(40);
+  LblHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long hint never widens the window
   cmd->addWidget(LblHint, 1);
   left->addWidget(PnlDevCmd);
   body->addLayout(left, 1);
@@ -204,6 +231,8 @@ void TFMain::BuildForm() {
   devList->setContentsMargins(0, 0, 0, 0);
   tvDev = new TDevTreeView(PnlDevList);
   tvDev->setObjectName("tvDev");
+  treeImages_ = MakeTreeImages(this);
+  tvDev->setIconSize(QSize(treeImages_->Width(), treeImages_->Height()));
   devList->addWidget(tvDev);
   live->addWidget(PnlDevList, 1);
   PnlDevControl = MakePanel(PnlLive, "PnlDevControl");
@@ -320,6 +349,9 @@ void TFMain::BuildForm() {
   connect(tvDev, &QTreeWidget::itemClicked, this, [this] { tvDevClick(); });
   connect(tvDev, &QTreeWidget::currentItemChanged, this, [this] { tvDevChange(); });
   connect(tvDev, &QTreeWidget::itemDoubleClicked, this, [this] { tvDevDblClick(); });
+  // The pictures now, so that no button is ever laid out with its caption
+  // in place of its picture (that width would stay the window's minimum).
+  TConsoleSkin::Load(TConsoleSkin::FindFolder()).ApplyButtonImages(this);
   tvDev->OnDragOver = [this](QTreeWidgetItem* node, QTreeWidgetItem* target) { return tvDevDragOver(node, target); };
   tvDev->OnDragDrop = [this](QTreeWidgetItem* node, QTreeWidgetItem* target) { tvDevDragDrop(node, target); };
 
@@ -369,7 +401,7 @@ void TFMain::SetApp(TApp* app) {
     RebuildTree();
   };
   engine_->OnTreeImage = [this](uint32_t id, int image) {
-    DevTree::SetNodeImage(DevTree::FindDevNode(tvDev, id), image);
+    DevTree::SetNodeImage(DevTree::FindDevNode(tvDev, id), image, treeImages_);
   };
   langForm_ = AttachAppLanguage(*app, this);
   langForm_->OnLanguageChange = [this](QObject*, const QString&) { LangFormLanguageChange(); };
@@ -432,7 +464,6 @@ void TFMain::FormShow() {
                         " QMenu { background: %3; color: %2; border: 1px solid %4; }"
                         " QMenu::item:selected { background: #2b5d86; }")
                     .arg(bg, fg, panel, edge, skin.FontColor1.name()));
-  skin.ApplyButtonImages(this);
 
   if (app_ != nullptr) {
     TimStateTimer();
@@ -458,7 +489,9 @@ void TFMain::ApplyRights() {
 
 void TFMain::RebuildTree() {
   if (devLst_ == nullptr) return;
-  for (const uint32_t id : DevTree::BuildTree(tvDev, *devLst_)) {
+  const std::vector<uint32_t> lost = DevTree::BuildTree(tvDev, *devLst_, treeImages_);
+  tvDev->expandAll();
+  for (const uint32_t id : lost) {
     if (engine_) engine_->RemoveFromPane(id);
   }
 }
@@ -494,6 +527,7 @@ void TFMain::TimStateTimer() {
   }
   if (!app_->Closing && app_->RebootCheck(app_->Settings.Reboot.Pack())) app_->StartScheduledReboot();
   engine_->StatusTick(app_->Closing);
+  ActState();  // the SDK reconnects on its own: the buttons follow within a second
   const int interval = vz::ParseCycleInterval(lblInterval->text().toStdString());
   if (cycle_.Tick(BtnCycle->isChecked(), interval, QDateTime::currentMSecsSinceEpoch())) BtnPreScreenClick(true);
 }

@@ -33,6 +33,7 @@ class TDevLst;
 class TDevTreeView;
 class TSplitWindowEx;
 class TLangForm;
+class TImageList;
 struct TDevRecord;
 
 namespace vz {
@@ -160,4 +161,5 @@ class TFMain : public QMainWindow {
   bool fullScreen_ = false;
   vz::TCycleCounter cycle_;
   TLangForm* langForm_ = nullptr;
+  TImageList* treeImages_ = nullptr;  // 0 group, 4 offline, 5 online
 };

@@ -37,7 +37,8 @@ TDevRecord* TFMain::SelectedRecord() const {
 }
 
 bool TFMain::IsConnected(const TDevRecord* r) const {
-  return r != nullptr && r->Player != nullptr && !engine_->WorkerRunning(r->Id) && vzNet_IsConnect(PlayerOf(r));
+  // The worker posts "connected" before it ends: the player's own answer counts.
+  return r != nullptr && r->Player != nullptr && vzNet_IsConnect(PlayerOf(r));
 }
 
 void TFMain::ConnectRecord(uint32_t id) {
