@@ -1,6 +1,7 @@
 // The console window on a registry of simulator cameras: live pictures in
-// every placed pane, layout and screen buttons, delete of a record, and the
-// rights of each user group on the buttons.
+// every placed pane, layout and screen buttons, delete of a record, a device
+// placed from the tree, a pane swap, and the rights of each user group on
+// the buttons.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -60,6 +61,10 @@ QImage PaneImage(TSplitWindowEx* grid, int pane) {
   return grid->grab().toImage().copy(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
 }
 
+uint32_t PaneRecordId(TSplitWindowEx* grid, int pane) {
+  return vz::TConnectEngine::IdOfPane(grid->Items(pane)->Data());
+}
+
 int Colours(const QImage& img) {
   std::set<QRgb> seen;
   for (int y = 0; y < img.height(); y += 3) {
@@ -88,6 +93,18 @@ class Console : public testing::Test {
     window_->show();
   }
   TDevLst& Lst() { return *app_->DevLst(); }
+  vzsim::SimOptions SimOf(const std::vector<const char*>& specs) {
+    vzsim::SimOptions o;
+    o.stateDir = (dir_ / "sim").string();
+    o.devices = static_cast<int>(specs.size());
+    for (const char* spec : specs) {
+      vzsim::SimCamera cam;
+      std::string error;
+      EXPECT_TRUE(vzsim::ParseCamera(spec, &cam, &error)) << error;
+      o.cameras.push_back(cam);
+    }
+    return o;
+  }
   bool Connected(int i) {
     const TDevRecord* r = Lst().Get(i);
     return r != nullptr && r->Player != nullptr && !window_->Engine()->WorkerRunning(r->Id) &&
@@ -100,16 +117,7 @@ class Console : public testing::Test {
 };
 
 TEST_F(Console, FourCamerasPlayThenLayoutsScreensAndDelete) {
-  vzsim::SimOptions o;
-  o.stateDir = (dir_ / "sim").string();
-  o.devices = 4;
-  for (const char* spec : {"h264:cif:10", "mpeg4:cif:10", "mjpeg:cif:10", "h264:qcif:10"}) {
-    vzsim::SimCamera cam;
-    std::string error;
-    ASSERT_TRUE(vzsim::ParseCamera(spec, &cam, &error)) << error;
-    o.cameras.push_back(cam);
-  }
-  vzsim::DevSim sim(o);
+  vzsim::DevSim sim(SimOf({"h264:cif:10", "mpeg4:cif:10", "mjpeg:cif:10", "h264:qcif:10"}));
   ASSERT_TRUE(sim.Start()) << sim.Error();
   PlaceRecords(Lst(), {sim.Port(0), sim.Port(1), sim.Port(2), sim.Port(3)});
   app_->Settings.IsRunAutoPlay = 1;
@@ -179,6 +187,60 @@ TEST_F(Console, FourCamerasPlayThenLayoutsScreensAndDelete) {
   EXPECT_EQ(reread.Count(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Connected(i)) << "the others play on";
   window_.reset();  // players go while the simulator still runs
+}
+
+TEST_F(Console, UnassignedDeviceGoesToTheFirstEmptyPaneAndPanesSwap) {
+  vzsim::DevSim sim(SimOf({"h264:cif:10", "mjpeg:cif:10"}));
+  ASSERT_TRUE(sim.Start()) << sim.Error();
+  PlaceRecords(Lst(), {sim.Port(0)});
+  {
+    auto r = TDevLst::NewRecord();  // known, on no screen
+    vz::SetField(r->DevName, "Spare");
+    vz::SetField(r->SvrIP, "127.0.0.1");
+    vz::SetField(r->DevIP, "127.0.0.1");
+    vz::SetField(r->UserName, "admin");
+    vz::SetField(r->Password, "admin");
+    r->DataPort = sim.Port(1);
+    r->DevType = vz::kOwnDevType;
+    Lst().AddOrReplace(std::move(r));
+  }
+  const uint32_t a = Lst().Get(0)->Id, b = Lst().Get(1)->Id;
+  app_->Settings.IsRunAutoPlay = 1;
+  Open();
+  TSplitWindowEx* sw1 = window_->Screen(1);
+  ASSERT_TRUE(Spin([&] { return Connected(0); }));
+  QTreeWidgetItem* spare = DevTree::FindDevNode(window_->tvDev, b);
+  ASSERT_NE(spare, nullptr);
+  ASSERT_EQ(spare->parent(), DevTree::FindGroupNode(window_->tvDev, 0)) << "under the unassigned root";
+
+  // A double-click places it on the first empty pane of the current screen and connects it.
+  window_->tvDev->setCurrentItem(spare);
+  window_->tvDevDblClick();
+  EXPECT_EQ(Lst().FindById(b)->PlayGroup, 1);
+  EXPECT_EQ(Lst().FindById(b)->PlayIndex, 2);
+  ASSERT_TRUE(Spin([&] { return Connected(1); }));
+  ASSERT_TRUE(Spin([&] { return Colours(PaneImage(sw1, 2)) > 32; }));
+  EXPECT_EQ(DevTree::FindDevNode(window_->tvDev, b)->parent(), DevTree::FindGroupNode(window_->tvDev, 1));
+
+  // Pressed on pane 1, released over pane 2: the two change places, pictures follow, the file keeps it.
+  window_->SelectPane(1);
+  window_->swoldMouseUp(2);
+  EXPECT_EQ(Lst().FindById(a)->PlayIndex, 2);
+  EXPECT_EQ(Lst().FindById(b)->PlayIndex, 1);
+  EXPECT_EQ(PaneRecordId(sw1, 1), b);
+  EXPECT_EQ(PaneRecordId(sw1, 2), a);
+  for (int pane = 1; pane <= 2; ++pane) {
+    const QImage before = PaneImage(sw1, pane);
+    EXPECT_TRUE(Spin([&] { return PaneImage(sw1, pane) != before && Colours(PaneImage(sw1, pane)) > 32; })) << pane;
+  }
+  TDevLst reread(Lst().Folder());
+  ASSERT_TRUE(reread.LoadDevices());
+  ASSERT_EQ(reread.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TDevRecord* r = reread.Get(i);
+    EXPECT_EQ(r->PlayIndex, r->DataPort == sim.Port(0) ? 2 : 1);
+  }
+  window_.reset();
 }
 
 TEST_F(Console, RightsPerUserGroup) {
