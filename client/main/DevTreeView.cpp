@@ -1,5 +1,6 @@
 #include "DevTreeView.h"
 
+#include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 
@@ -9,7 +10,17 @@ TDevTreeView::TDevTreeView(QWidget* parent) : QTreeWidget(parent) {
   setAcceptDrops(true);
   setDropIndicatorShown(true);
   setDragDropMode(QAbstractItemView::DragDrop);
-  setDefaultDropAction(Qt::MoveAction);
+  setDefaultDropAction(Qt::CopyAction);
+}
+
+// A copy drag: the item view removes the dragged node after a move, and a
+// pane grid that takes the drop would leave the tree without it.
+void TDevTreeView::startDrag(Qt::DropActions) {
+  QTreeWidgetItem* node = currentItem();
+  if (node == nullptr) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(mimeData({node}));
+  drag->exec(Qt::CopyAction);
 }
 
 void TDevTreeView::dragMoveEvent(QDragMoveEvent* event) {

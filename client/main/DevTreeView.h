@@ -16,6 +16,7 @@ class TDevTreeView : public QTreeWidget {
   std::function<void(QTreeWidgetItem* node, QTreeWidgetItem* target)> OnDragDrop;
 
  protected:
+  void startDrag(Qt::DropActions supportedActions) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 };
