@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeWidgetItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -401,7 +402,19 @@ void TFMain::SetApp(TApp* app) {
     RebuildTree();
   };
   engine_->OnTreeImage = [this](uint32_t id, int image) {
-    DevTree::SetNodeImage(DevTree::FindDevNode(tvDev, id), image, treeImages_);
+    QTreeWidgetItem* node = DevTree::FindDevNode(tvDev, id);
+    DevTree::SetNodeImage(node, image, treeImages_);
+    // A connection takes the name the device reports: the node follows (with the duplicate-name rule).
+    if (node != nullptr && node->text(0).toStdString() != devLst_->NameOf(id)) {
+      DevTree::RefreshName(tvDev, *devLst_, id);
+      const TDevRecord* r = devLst_->FindById(id);
+      TSplitWindowEx* g = r != nullptr ? Screen(r->PlayGroup) : nullptr;
+      if (g != nullptr && g->Items(r->PlayIndex) != nullptr &&
+          vz::TConnectEngine::IdOfPane(g->Items(r->PlayIndex)->Data()) == id) {
+        g->Items(r->PlayIndex)->Title = QString::fromStdString(devLst_->NameOf(id));
+        g->RefreshItem(r->PlayIndex);
+      }
+    }
   };
   langForm_ = AttachAppLanguage(*app, this);
   langForm_->OnLanguageChange = [this](QObject*, const QString&) { LangFormLanguageChange(); };
