@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "AppLang.h"
+#include "AppText.h"
 #include "ConsoleSkin.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
@@ -515,6 +516,13 @@ void TFMain::LangFormLanguageChange() {
   const QString title = QString::fromStdString(app_->Title);
   setWindowTitle(title);
   LblTitle->setText(title);
+  // Group names follow the language (names stored in GroupLst.ini are replaced).
+  vz::SetField(devLst_->Groups[0].Name, LangMessage("GroupNoUsed", "GroupNoUsed").toStdString());
+  const std::string groupName = LangMessage("GroupName", "Group%d").toStdString();
+  for (int i = 1; i <= vz::kMaxGroup; ++i) {
+    vz::SetField(devLst_->Groups[i].Name, SubstituteText(groupName, {std::to_string(i)}));
+  }
+  devLst_->SaveGroups();
   RebuildTree();
 }
 
