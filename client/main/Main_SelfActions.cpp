@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "AppLang.h"
+#include "AppSettings.h"
 #include "AppText.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
@@ -196,7 +197,7 @@ void TFMain::BtnPreScreenClick(bool next) {
 void TFMain::BtnCycleClick() {
   if (app_ == nullptr) return;
   app_->Settings.CycleActive = BtnCycle->isChecked() ? 1 : 0;
-  app_->SaveSettings();
+  SavePlayParam(app_->Paths().IniPath, app_->Settings);
 }
 
 void TFMain::BtnCycleAddClick(int tag) {
@@ -204,7 +205,7 @@ void TFMain::BtnCycleAddClick(int tag) {
   lblInterval->setText(QString::number(interval));
   if (app_ == nullptr) return;
   app_->Settings.CycleInterval = std::to_string(interval);
-  app_->SaveSettings();
+  SavePlayParam(app_->Paths().IniPath, app_->Settings);
 }
 
 void TFMain::BtnSplit1Click(int tag) {

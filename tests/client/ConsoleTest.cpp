@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
@@ -241,6 +242,22 @@ TEST_F(Console, UnassignedDeviceGoesToTheFirstEmptyPaneAndPanesSwap) {
     EXPECT_EQ(r->PlayIndex, r->DataPort == sim.Port(0) ? 2 : 1);
   }
   window_.reset();
+}
+
+TEST_F(Console, CycleButtonsKeepTheIntervalAtLeastFiveAndSaveIt) {
+  app_->Settings.CycleInterval = "6";
+  Open();
+  EXPECT_EQ(window_->lblInterval->text(), "6");
+  window_->BtnCycleDel->click();
+  EXPECT_EQ(window_->lblInterval->text(), "5");
+  window_->BtnCycleDel->click();
+  EXPECT_EQ(window_->lblInterval->text(), "5") << "never below 5";
+  window_->BtnCycleAdd->click();
+  window_->BtnCycle->click();
+  TAppSettings reread;
+  ASSERT_EQ(LoadAppSettings(app_->Paths().IniPath, {}, reread), TSettingsFile::Read);
+  EXPECT_EQ(reread.CycleInterval, "6");
+  EXPECT_EQ(reread.CycleActive, 1);
 }
 
 TEST_F(Console, RightsPerUserGroup) {
