@@ -15,6 +15,7 @@
 #include <QTreeWidgetItem>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "AppLang.h"
 #include "AppText.h"
@@ -550,7 +551,9 @@ void TFMain::TimStateTimer() {
   engine_->StatusTick(app_->Closing);
   ActState();  // the SDK reconnects on its own: the buttons follow within a second
   const int interval = vz::ParseCycleInterval(lblInterval->text().toStdString());
-  if (cycle_.Tick(BtnCycle->isChecked(), interval, QDateTime::currentMSecsSinceEpoch())) BtnPreScreenClick(true);
+  const int64_t now_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (cycle_.Tick(BtnCycle->isChecked(), interval, now_ms)) BtnPreScreenClick(true);  // a clock change never cycles
 }
 
 // Once, as soon as the main window is registered: full screen and the automatic connect.
