@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, starts the device simulator with four
 # cameras (H.264 D1, H.264 720p, MPEG-4 CIF, Motion JPEG) on free loopback
-# ports and the client showing them. Extra arguments go to the client (for
+# ports and the client's console with them as its devices (DevLst.ini and
+# GroupLst.ini written into the run's program folder: group 1, four panes). Extra arguments go to the client (for
 # example --quit-after 3000). The simulator stops when the client ends.
 #
 # The client runs unattended on a program folder and settings store of this
@@ -55,8 +56,26 @@ for _ in $(seq 100); do
   kill -0 "$SIM" 2>/dev/null || { echo "run: the simulator did not start" >&2; exit 1; }
   sleep 0.1
 done
-CAMERAS=()
-while read -r address; do CAMERAS+=(--camera "$address"); done \
+# The simulator's cameras as the console's devices: group 1 used with four
+# panes, camera k on pane k; the console connects them at start. Written
+# at every run: the simulator's ports are new each time.
+ADDRS=()
+while read -r address; do ADDRS+=("$address"); done \
   < <(sed -n 's/^device [0-9]* listening on \([0-9.]*:[0-9]*\)$/\1/p' "$SIMOUT")
-[ "${#CAMERAS[@]}" -eq 8 ] || { echo "run: the simulator did not report four devices" >&2; exit 1; }
-"$BUILD/client/vzSurveillance" "${CAMERAS[@]}" "$@"
+[ "${#ADDRS[@]}" -eq 4 ] || { echo "run: the simulator did not report four devices" >&2; exit 1; }
+{
+  {
+    printf '[Group]\r\nGroup0=GroupNoUsed\r\nIsUsed1=1\r\nGroup1=Group1\r\nSplitNum1=4\r\n'
+    for g in 2 3 4 5 6 7 8 9; do printf 'IsUsed%d=0\r\nGroup%d=Group%d\r\nSplitNum%d=16\r\n' $g $g $g $g; done
+  } >"$VZ_HOME/GroupLst.ini"
+  NAMES=("Gate H.264 D1" "Yard H.264 720p" "Hall MPEG-4 CIF" "Dock Motion JPEG")
+  (umask 077
+   for k in 0 1 2 3; do
+     host=${ADDRS[$k]%:*} port=${ADDRS[$k]##*:}
+     printf '[%s_%s_0]\r\nIsUsedP2P=0\r\nDevType=11\r\nChl=0\r\nDevName=%s\r\nSvrIP=%s\r\nDevIP=%s\r\n' \
+       "$host" "$port" "${NAMES[$k]}" "$host" "$host"
+     printf 'UserName=admin\r\nPassword=admin\r\nDataPort=%s\r\nIsActiveAudio=1\r\nPlayGroup=1\r\nPlayIndex=%d\r\n' \
+       "$port" $((k + 1))
+   done >"$VZ_HOME/DevLst.ini")
+}
+"$BUILD/client/vzSurveillance" "$@"

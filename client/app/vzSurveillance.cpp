@@ -10,6 +10,8 @@
 // reboot that goes ahead ends the program at once, without "ProgramClose",
 // and leaves the companion running.
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "AppPaths.h"
 #include "AppQuit.h"
 #include "AppSignals.h"
+#include "CameraRecords.h"
 #include "ClientApplication.h"
 #include "LoginDlg.h"
 #include "Main_Self.h"
@@ -33,7 +36,8 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: vzSurveillance [--camera HOST:PORT[:USER:PASSWORD]]... [--quit-after MS]\n"
-               "  --camera      show the live picture of a device (user admin/admin unless given)\n"
+               "  --camera      add a device to the first screen, in the next pane (user admin/admin\n"
+               "                unless given); it is kept in DevLst.ini like any other device\n"
                "  --quit-after  quit by itself after MS milliseconds, as if the operator had confirmed\n"
                "                (an unanswered login dialog is cancelled then)\n"
                "\n"
@@ -98,35 +102,39 @@ int main(int argc, char** argv) {
   if (!loggedIn) return 0;
   app->StartCompanion();
 
+  if (!options.Cameras.empty()) PlaceCameraRecords(*app->DevLst(), options.Cameras);
+  // The console connects the devices, runs the status timer (with the
+  // reboot check) and changes the language; a reboot that goes ahead ends
+  // the program at once.
+  bool rebooting = false;
   auto mainWindow = std::make_unique<TFMain>();
-  AttachAppLanguage(*app, mainWindow.get());
-  mainWindow->setWindowTitle(QString::fromStdString(app->Title));
+  mainWindow->SetApp(app.get());
   mainWindow->OnCloseRequest = [&app, &mainWindow] { AskQuit(*app, mainWindow.get()); };
+  mainWindow->OnRebooting = [&rebooting] {
+    rebooting = true;
+    QApplication::exit(0);
+  };
   app->MainFormCreated = true;
-  if (!options.Cameras.empty()) mainWindow->ShowLive(options.Cameras);
+  // A borderless console over the whole work area; its own bar minimises, restores and quits.
+  mainWindow->setWindowFlag(Qt::FramelessWindowHint);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) mainWindow->setGeometry(screen->availableGeometry());
   mainWindow->show();
   app->WriteLog(1, app->UserName, app->LogTexts.ProgramRun);
 
-  // The reboot check of the status timer, once a second; the reboot command
-  // runs on a worker and is asked for its answer here.
-  bool rebooting = false;
-  QTimer rebootTimer;
-  QObject::connect(&rebootTimer, &QTimer::timeout, &rebootTimer, [&app, &rebooting] {
-    if (app->PollScheduledReboot() == TApp::TRebootState::Rebooting) {
-      rebooting = true;
-      QApplication::exit(0);
-      return;
-    }
-    if (!app->Closing && app->RebootCheck(app->Settings.Reboot.Pack())) app->StartScheduledReboot();
-  });
-  rebootTimer.start(1000);
+  // VZ_SCREENSHOT=file.png: the window as a picture VZ_SCREENSHOT_AFTER_MS
+  // (default 5000) after the start, for the documentation.
+  if (const char* shot = std::getenv("VZ_SCREENSHOT"); shot != nullptr && *shot != '\0') {
+    const char* after = std::getenv("VZ_SCREENSHOT_AFTER_MS");
+    const QString file = QString::fromLocal8Bit(shot);
+    QTimer::singleShot(after != nullptr ? std::atoi(after) : 5000, mainWindow.get(),
+                       [w = mainWindow.get(), file] { w->grab().save(file); });
+  }
   QuitOnTerminateSignals([&app] { ConfirmQuit(*app); });
   if (options.QuitAfterMs >= 0) {
     QTimer::singleShot(options.QuitAfterMs, mainWindow.get(), [&app] { ConfirmQuit(*app); });
   }
 
   const int rc = QApplication::exec();
-  rebootTimer.stop();
   // A reboot ends without "ProgramClose"; StopCompanion is clear then.
   if (!rebooting) app->WriteLog(1, app->UserName, app->LogTexts.ProgramClose);
   mainWindow.reset();

@@ -13,6 +13,7 @@
 
 #include "AppQuit.h"
 #include "ClientApplication.h"
+#include "ClientTestSupport.h"
 #include "LogWriter.h"
 #include "Main_Self.h"
 #include "TestEnv.h"
@@ -20,22 +21,11 @@
 
 namespace {
 
-TAppPaths TestPaths(const vztest::TempDir& dir) {
-  TAppPaths p;
-  p.ProgramFolder = dir.str() + "/";
-  p.IniPath = p.ProgramFolder + "vzSurveillance.ini";
-  p.LogFolder = p.ProgramFolder + "vzLog/";
-  p.SnapshotFolder = p.ProgramFolder + "vzSnapshot/";
-  p.InstanceName = "vzQuitTest" + std::to_string(::getpid());
-  p.ExePath = "/opt/vz/bin/vzSurveillance";
-  p.ShareName = "/vzt_quit_" + std::to_string(::getpid());
-  return p;
-}
 
 TEST(AppQuit, CloseRequestAsksAndOnlyOkEndsTheProgram) {
   vztest::TempDir dir;
   ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-  TApp app(TestPaths(dir));
+  TApp app(clienttest::TestPaths(dir, "quit"));
   TFMain window;
   window.OnCloseRequest = [&] { AskQuit(app, &window); };
   window.show();

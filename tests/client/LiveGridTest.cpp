@@ -5,26 +5,21 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <memory>
 #include <set>
 
 #include "DevSim.h"
-#include "Main_Self.h"
+#include "ClientTestSupport.h"
+#include "LiveGrid.h"
 #include "TestEnv.h"
 
 namespace {
 
-bool Spin(const std::function<bool()>& done, int limitMs = 30000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using clienttest::Spin;
+
 
 // How many distinct colours a coarse sample of the pane shows: a black or
 // empty pane has one.
@@ -91,11 +86,12 @@ TEST(LiveGrid, EveryPaneShowsItsCamera) {
     cameras.push_back(cam);
   }
   {
-    TFMain window;
-    window.ShowLive(cameras);
+    QWidget window;
+    auto* grid = new TLiveGrid(cameras, &window);
+    auto* lay = new QVBoxLayout(&window);
+    lay->addWidget(grid);
+    window.resize(800, 600);
     window.show();
-    TLiveGrid* grid = window.LiveGrid();
-    ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->PaneCount(), 2);
     for (int pane = 0; pane < 2; ++pane) {
       EXPECT_TRUE(Spin([&] { return grid->IsConnected(pane); })) << pane;

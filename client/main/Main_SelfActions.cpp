@@ -1,0 +1,449 @@
+// TFMain: the handlers of the console's buttons, tree and panes.
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QUrl>
+
+#include "AppLang.h"
+#include "AppSettings.h"
+#include "AppText.h"
+#include "DevTree.h"
+#include "DevTreeView.h"
+#include "Main_Self.h"
+#include "ModifyPsdDlg.h"
+#include "SplitWindowEx.h"
+#include "class_App.h"
+#include "class_ConnectEngine.h"
+#include "class_Dbf.h"
+#include "class_DevLst.h"
+#include "vzSDK.h"
+
+using vz::TConnectEngine;
+
+namespace {
+vzNetHandle PlayerOf(const TDevRecord* r) { return r != nullptr ? static_cast<vzNetHandle>(r->Player) : nullptr; }
+}  // namespace
+
+// ---------------------------------------------------------------- state
+
+TDevRecord* TFMain::SelectedRecord() const {
+  const TSplitWindowEx* g = CurrentGrid();
+  if (devLst_ == nullptr || g == nullptr || g->SelectedItem() == nullptr) return nullptr;
+  const uint32_t id = TConnectEngine::IdOfPane(g->SelectedItem()->Data());
+  return id != 0 ? devLst_->FindById(id) : nullptr;
+}
+
+bool TFMain::IsConnected(const TDevRecord* r) const {
+  // The worker posts "connected" before it ends: the player's own answer counts.
+  return r != nullptr && r->Player != nullptr && vzNet_IsConnect(PlayerOf(r));
+}
+
+void TFMain::ConnectRecord(uint32_t id) {
+  if (engine_) engine_->StartConnect(id);
+}
+
+vz::TPaneSnapshot TFMain::GridSnapshot() const {
+  vz::TPaneSnapshot s;
+  s.Screen = currentScreen_;
+  const TSplitWindowEx* g = CurrentGrid();
+  s.SplitNum = g->SplitNum();
+  for (int i = 1; i <= TSplitWindowEx::kItemCount; ++i) {
+    s.Bound[static_cast<size_t>(i)] = TConnectEngine::IdOfPane(g->Items(i)->Data());
+  }
+  return s;
+}
+
+vz::TPlaceSnapshot TFMain::PlaceSnapshot() const {
+  vz::TPlaceSnapshot s;
+  for (int i = 0; i < devLst_->Count(); ++i) {
+    const TDevRecord* r = devLst_->Get(i);
+    if (r == nullptr) continue;
+    vz::TPlaceRecord p;
+    p.Id = r->Id;
+    p.PlayGroup = r->PlayGroup;
+    p.PlayIndex = r->PlayIndex;
+    const QTreeWidgetItem* node = DevTree::FindDevNode(tvDev, r->Id);
+    const QTreeWidgetItem* root = node != nullptr ? node->parent() : nullptr;
+    p.TreeRoot = root == nullptr ? -1 : root->data(0, DevTree::kDataRole).isValid()
+                                            ? root->data(0, DevTree::kDataRole).toInt()
+                                            : 0;
+    p.Connected = IsConnected(r);
+    s.push_back(p);
+  }
+  return s;
+}
+
+vz::TNodeRef TFMain::NodeRefOf(QTreeWidgetItem* node) const {
+  vz::TNodeRef ref;
+  if (node == nullptr) return ref;
+  const auto groupOf = [](const QTreeWidgetItem* root) {
+    const QVariant v = root->data(0, DevTree::kDataRole);
+    return v.isValid() ? v.toInt() : 0;
+  };
+  if (node->parent() == nullptr) {
+    ref.Group = groupOf(node);
+    ref.Kind = ref.Group == 0 ? vz::TNodeKind::UnassignedRoot : vz::TNodeKind::GroupRoot;
+    return ref;
+  }
+  ref.Kind = vz::TNodeKind::Device;
+  ref.Group = groupOf(node->parent());
+  ref.DevId = DevTree::NodeId(node);
+  return ref;
+}
+
+std::array<int, 10> TFMain::SplitNums() const {
+  std::array<int, 10> n{};
+  for (int g = 1; g <= vz::kMaxGroup; ++g) n[static_cast<size_t>(g)] = devLst_->Groups[g].SplitNum;
+  return n;
+}
+
+void TFMain::ShowSplitDown(int splitNum) {
+  for (QToolButton* b : BtnSplit) b->setChecked(b->property("Tag").toInt() == splitNum);
+}
+
+// Control state after every selection and connection change.
+void TFMain::ActState() {
+  const TSplitWindowEx* g = CurrentGrid();
+  vz::TActInput in;
+  in.HasSelectedPane = g != nullptr && g->SelectedItem() != nullptr;
+  in.UserGroup = app_ != nullptr ? app_->UserGroup : 2;
+  TDevRecord* sel = SelectedRecord();
+  if (sel != nullptr) {
+    in.HasRecord = true;
+    in.Connected = IsConnected(sel);
+    in.Recording = in.Connected && vzNet_IsNmlRec(PlayerOf(sel), 0);
+    in.HasTalk = sel->Talk != nullptr;
+    in.UsesP2P = sel->IsUsedP2P != 0;
+    in.Muted = sel->IsMute != 0;
+  }
+  const vz::TActDecision d = vz::DecideActState(in);
+  if (!d.Apply) return;
+  const auto put = [](QToolButton* b, const vz::TButtonState& s) {
+    b->setEnabled(s.Enabled);
+    if (b->isCheckable()) b->setChecked(s.Down);
+  };
+  BtnConnect->setVisible(d.Connect.Visible);
+  BtnDisconn->setVisible(d.Disconn.Visible);
+  put(BtnConnect, d.Connect);
+  put(BtnDisconn, d.Disconn);
+  put(BtnDelDev, d.DelDev);
+  put(BtnSnapshot, d.Snapshot);
+  put(BtnRec, d.Rec);
+  put(BtnTalk, d.Talk);
+  put(BtnAlarm, d.Alarm);
+  put(BtnRemotePlay, d.RemotePlay);
+  put(BtnDevSetup, d.DevSetup);
+  PnlDevControl->setEnabled(d.DevControlEnabled);
+  mMute->setEnabled(d.MuteEnabled);
+  mMute->setChecked(d.MuteChecked);
+  // Audio follows the selection.
+  if (devLst_ == nullptr) return;
+  for (int i = 0; i < devLst_->Count(); ++i) {
+    TDevRecord* r = devLst_->Get(i);
+    if (r == nullptr || !IsConnected(r)) continue;
+    vzNet_AudioPlayMask(PlayerOf(r), vz::SelectionAudioMask(r == sel, r->IsMute != 0, r->Chl), 0);
+  }
+}
+
+// ---------------------------------------------------------------- screens
+
+void TFMain::SwitchScreen(int screen) {
+  if (screen < 1 || screen > kScreens || screen == currentScreen_) return;
+  Screen(currentScreen_)->hide();
+  currentScreen_ = screen;
+  TSplitWindowEx* g = Screen(screen);
+  const int split = devLst_ != nullptr ? devLst_->Groups[screen].SplitNum : g->SplitNum();
+  g->SetSplitNum(split);
+  g->show();
+  ShowSplitDown(split);
+  if (engine_) engine_->ScreenSwitched(screen);
+  g->update();
+  ActState();
+}
+
+void TFMain::SelectPane(int pane) {
+  CurrentGrid()->Select(pane);
+  swoldSelected();
+}
+
+void TFMain::BtnPreScreenClick(bool next) {
+  QTreeWidgetItem* root = DevTree::FindGroupNode(tvDev, currentScreen_);
+  if (root == nullptr) return;
+  const int count = tvDev->topLevelItemCount();
+  const int at = tvDev->indexOfTopLevelItem(root);
+  const auto isUnassigned = [](const QTreeWidgetItem* n) { return !n->data(0, DevTree::kDataRole).isValid(); };
+  QTreeWidgetItem* target = nullptr;
+  if (next) {
+    target = at + 1 < count ? tvDev->topLevelItem(at + 1) : nullptr;
+    if (target == nullptr || isUnassigned(target)) target = tvDev->topLevelItem(0);
+  } else {
+    target = at > 0 ? tvDev->topLevelItem(at - 1) : nullptr;
+    if (target == nullptr) {
+      // the last group root: the one before the unassigned root
+      for (int i = count - 1; i >= 0 && target == nullptr; --i) {
+        if (!isUnassigned(tvDev->topLevelItem(i))) target = tvDev->topLevelItem(i);
+      }
+    }
+  }
+  if (target == nullptr || target == root || isUnassigned(target)) return;
+  tvDev->setCurrentItem(target);  // tvDevChange switches the screen
+  SwitchScreen(target->data(0, DevTree::kDataRole).toInt());
+}
+
+void TFMain::BtnCycleClick() {
+  if (app_ == nullptr) return;
+  app_->Settings.CycleActive = BtnCycle->isChecked() ? 1 : 0;
+  SavePlayParam(app_->Paths().IniPath, app_->Settings);
+}
+
+void TFMain::BtnCycleAddClick(int tag) {
+  const int interval = vz::StepCycleInterval(lblInterval->text().toStdString(), tag);
+  lblInterval->setText(QString::number(interval));
+  if (app_ == nullptr) return;
+  app_->Settings.CycleInterval = std::to_string(interval);
+  SavePlayParam(app_->Paths().IniPath, app_->Settings);
+}
+
+void TFMain::BtnSplit1Click(int tag) {
+  TSplitWindowEx* g = CurrentGrid();
+  g->SetSplitNum(tag);
+  ShowSplitDown(tag);
+  if (engine_) engine_->LayoutChanged(currentScreen_);
+}
+
+void TFMain::BtnLiveClick(QToolButton* sender) {
+  const int tag = sender->property("Tag").toInt();
+  PnlLive->setVisible(tag == 0);
+  PnlSystem->setVisible(tag == 2);
+  for (QToolButton* b : {BtnLive, BtnMap, BtnSystem}) b->setChecked(b == sender);
+}
+
+void TFMain::BtnDevListClick(QToolButton* sender) {
+  PnlDevList->setVisible(sender == BtnDevList);
+  PnlDevControl->setVisible(sender == BtnDevControl);
+  BtnDevList->setChecked(sender == BtnDevList);
+  BtnDevControl->setChecked(sender == BtnDevControl);
+}
+
+// ---------------------------------------------------------------- tree
+
+void TFMain::tvDevChange() {
+  QTreeWidgetItem* node = tvDev->currentItem();
+  if (node == nullptr) return;
+  if (node->parent() != nullptr) node = node->parent();
+  const QVariant v = node->data(0, DevTree::kDataRole);
+  if (v.isValid()) SwitchScreen(v.toInt());
+}
+
+void TFMain::tvDevClick() {
+  tvDevChange();
+  const uint32_t id = DevTree::NodeId(tvDev->currentItem());
+  const TDevRecord* r = id != 0 && devLst_ != nullptr ? devLst_->FindById(id) : nullptr;
+  if (r != nullptr && r->PlayGroup == currentScreen_ && r->PlayIndex != 0) {
+    CurrentGrid()->Select(r->PlayIndex);
+    ActState();
+  }
+}
+
+void TFMain::tvDevDblClick() {
+  QTreeWidgetItem* node = tvDev->currentItem();
+  const vz::TNodeRef ref = NodeRefOf(node);
+  if (node == nullptr || ref.Kind != vz::TNodeKind::Device || ref.Group != 0) return;
+  const TSplitWindowEx* g = CurrentGrid();
+  for (int pane = 1; pane <= g->SplitNum(); ++pane) {
+    if (g->Items(pane)->Data() == nullptr) {
+      swoldDragDrop(node, pane);
+      return;
+    }
+  }
+}
+
+bool TFMain::tvDevDragOver(QTreeWidgetItem* node, QTreeWidgetItem* target) {
+  if (devLst_ == nullptr || node == nullptr || target == nullptr) return false;
+  return vz::AcceptTreeDragOver(NodeRefOf(node), NodeRefOf(target), PlaceSnapshot(), SplitNums());
+}
+
+void TFMain::tvDevDragDrop(QTreeWidgetItem* node, QTreeWidgetItem* target) {
+  if (devLst_ == nullptr || node == nullptr || target == nullptr) return;
+  const vz::TDropPlan plan = vz::PlanTreeDrop(NodeRefOf(node), NodeRefOf(target), PlaceSnapshot(), SplitNums());
+  if (!plan.Accepted) return;
+  engine_->ApplyDrop(plan);
+  devLst_->SaveDevices();
+  RebuildTree();
+}
+
+// ---------------------------------------------------------------- panes
+
+bool TFMain::swoldDragOver(QTreeWidgetItem* node, int pane) {
+  if (devLst_ == nullptr || node == nullptr) return false;
+  return vz::AcceptPaneDragOver(true, NodeRefOf(node), GridSnapshot(), pane);
+}
+
+void TFMain::swoldDragDrop(QTreeWidgetItem* node, int pane) {
+  if (devLst_ == nullptr || node == nullptr) return;
+  const vz::TDropPlan plan = vz::PlanPaneDrop(NodeRefOf(node), GridSnapshot(), pane, PlaceSnapshot());
+  if (!plan.Accepted) return;
+  engine_->ApplyDrop(plan);
+  if (plan.SaveDevices) devLst_->SaveDevices();
+  if (plan.RebuildTree) RebuildTree();
+  ActState();
+}
+
+void TFMain::swoldMouseUp(int targetPane) {
+  if (engine_ == nullptr) return;
+  const vz::TSwapPlan plan = vz::PlanPaneSwap(GridSnapshot(), CurrentGrid()->Selected(), targetPane);
+  if (!plan.Accepted) return;
+  engine_->ApplyPaneSwap(plan);
+  devLst_->SaveDevices();
+  ActState();
+}
+
+void TFMain::swoldSelected() {
+  ActState();
+  const TDevRecord* r = SelectedRecord();
+  if (r == nullptr) return;
+  if (QTreeWidgetItem* node = DevTree::FindDevNode(tvDev, r->Id)) {
+    const QSignalBlocker block(tvDev);
+    tvDev->setCurrentItem(node);
+  }
+}
+
+void TFMain::swoldDblClick() {
+  if (engine_) engine_->PaneDblClick(true);
+}
+
+void TFMain::pmSWPopup() {
+  const auto mirror = [](QAction* a, const QToolButton* b) {
+    a->setVisible(b->isVisibleTo(b->parentWidget()));
+    a->setEnabled(b->isEnabled());
+    if (a->isCheckable()) a->setChecked(b->isChecked());
+  };
+  mirror(mConnect, BtnConnect);
+  mirror(mDisconn, BtnDisconn);
+  mirror(mDelete, BtnDelDev);
+  mirror(mSnapshot, BtnSnapshot);
+  mirror(mRec, BtnRec);
+  mirror(mTalk, BtnTalk);
+  mMute->setEnabled(BtnDisconn->isVisibleTo(BtnDisconn->parentWidget()));
+  const TDevRecord* r = SelectedRecord();
+  mMute->setChecked(r != nullptr && r->IsMute != 0);
+}
+
+// ---------------------------------------------------------------- commands
+
+void TFMain::BtnConnectClick() {
+  TDevRecord* r = SelectedRecord();
+  if (r == nullptr || IsConnected(r) || devLst_->PaneTaken(*r)) return;
+  r->IsManualDisconn = 0;
+  ConnectRecord(r->Id);
+  ActState();
+}
+
+void TFMain::BtnDisconnClick() {
+  TDevRecord* r = SelectedRecord();
+  if (r == nullptr || !IsConnected(r)) return;
+  engine_->Disconnect(r->Id);
+  ActState();
+}
+
+void TFMain::RemoveRecord(uint32_t id) {
+  engine_->RemoveFromPane(id);  // the player goes first, outside the registry's lock
+  if (TDevRecord* r = devLst_->FindById(id)) devLst_->Remove(r);
+  devLst_->SaveDevices();
+  RebuildTree();
+  ActState();
+}
+
+void TFMain::BtnDelDevClick() {
+  const TDevRecord* r = SelectedRecord();
+  if (r == nullptr || app_ == nullptr || app_->UserGroup >= 2) return;
+  const uint32_t id = r->Id;
+  // The address goes in as text: a translation is never a format.
+  const std::string text = SubstituteText(LangMessage("Msg_DeleteDev", "Delete the device %s?").toStdString(),
+                                          {std::string(vz::FieldText(r->SvrIP))});
+  const auto onOk = [this, id] { RemoveRecord(id); };
+  if (OnConfirm) {
+    OnConfirm(QString::fromStdString(text), onOk);
+    return;
+  }
+  auto* box = new QMessageBox(QMessageBox::Question, windowTitle(), QString::fromStdString(text),
+                              QMessageBox::Ok | QMessageBox::Cancel, this);
+  box->setObjectName("MsgDeleteDev");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::finished, this, [box, onOk](int) {
+    if (box->standardButton(box->clickedButton()) == QMessageBox::Ok) onOk();
+  });
+  box->open();
+}
+
+void TFMain::BtnSnapshotClick() {
+  const TDevRecord* r = SelectedRecord();
+  if (!IsConnected(r)) return;
+  const std::string file = engine_->SnapshotFile(r->Id);
+  if (file.empty()) return;
+  QDir().mkpath(QFileInfo(QString::fromStdString(file)).absolutePath());
+  if (vzNet_SaveToJpg(PlayerOf(r), 0, file.c_str())) LblHint->setText(QString::fromStdString(file));
+}
+
+void TFMain::BtnRecClick() {
+  const TDevRecord* r = SelectedRecord();
+  if (!IsConnected(r)) return;
+  vzNetHandle h = PlayerOf(r);
+  vzNet_IsNmlRec(h, 0) ? vzNet_StopNmlRec(h, 0) : vzNet_StartNmlRec(h, 0);
+  BtnRec->setChecked(vzNet_IsNmlRec(h, 0));
+}
+
+void TFMain::BtnTalkClick() {
+  TDevRecord* r = SelectedRecord();
+  if (!IsConnected(r) || app_ == nullptr) return;
+  const std::string devIP(vz::FieldText(r->DevIP));
+  if (r->Talk == nullptr) {
+    vzTalkHandle talk = nullptr;
+    if (!vzNet_InitTalk(&talk) || talk == nullptr) return;
+    r->Talk = talk;
+    vzNet_SetTalk(talk, PlayerOf(r));
+    app_->WriteLog(1, app_->UserName, app_->LogTexts.TalkStart + " " + devIP);
+    engine_->Post(vz::TConsoleMsg::TalkState, r->Id, 1);
+  } else {
+    vzNet_FreeTalk(static_cast<vzTalkHandle>(r->Talk));
+    r->Talk = nullptr;
+    app_->WriteLog(1, app_->UserName, app_->LogTexts.TalkStop + " " + devIP);
+    engine_->Post(vz::TConsoleMsg::TalkState, r->Id, 0);
+  }
+  ActState();
+}
+
+void TFMain::mMuteClick() {
+  TDevRecord* r = SelectedRecord();
+  if (r == nullptr || r->IsActiveAudio == 0 || !IsConnected(r)) return;
+  r->IsMute = r->IsMute != 0 ? 0 : 1;
+  mMute->setChecked(r->IsMute != 0);
+  vzNet_AudioPlayMask(PlayerOf(r), r->IsMute != 0 ? 0 : 1, 0);
+}
+
+void TFMain::ActCaptureSearchExecute() {
+  if (app_ == nullptr) return;
+  const QString folder = QString::fromStdString(app_->Settings.SnapshotPath);
+  QDir().mkpath(folder);
+  QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void TFMain::ActModifyPsdExecute() {
+  if (app_ == nullptr || !BtnModifyPsd->isEnabled()) return;
+  auto* dlg = new TFModifyPsdDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->SetUserName(QString::fromStdString(app_->UserName));
+  dlg->OnModifyPsd = [this](const QString& user, const QString& oldPsd, const QString& new1, const QString& new2) {
+    return app_->Dbf()->ChangePassword(user.toStdString(), oldPsd.toStdString(), new1.toStdString(),
+                                       new2.toStdString());
+  };
+  connect(dlg, &QDialog::accepted, this, [this, dlg] {
+    app_->Password = dlg->NewPassword1().toStdString();
+    app_->WriteLog(1, app_->UserName, "ModifyPassword");
+  });
+  dlg->open();
+}

@@ -1,0 +1,305 @@
+// The console window on a registry of simulator cameras: live pictures in
+// every placed pane, layout and screen buttons, delete of a record, a device
+// placed from the tree, a pane swap, and the rights of each user group on
+// the buttons.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "ClientTestSupport.h"
+#include "DevSim.h"
+#include "DevTree.h"
+#include "DevTreeView.h"
+#include "Main_Self.h"
+#include "SplitWindowEx.h"
+#include "TestEnv.h"
+#include "class_App.h"
+#include "class_ConnectEngine.h"
+#include "class_DevLst.h"
+#include "vzSDK.h"
+
+namespace {
+
+using clienttest::Spin;
+
+
+
+// Records on group 1, panes 1..ports.size(); group 2 used and empty (9 panes).
+void PlaceRecords(TDevLst& lst, const std::vector<int>& ports) {
+  for (size_t i = 0; i < ports.size(); ++i) {
+    auto r = TDevLst::NewRecord();
+    vz::SetField(r->DevName, "Cam" + std::to_string(i + 1));
+    vz::SetField(r->SvrIP, "127.0.0.1");
+    vz::SetField(r->DevIP, "127.0.0.1");
+    vz::SetField(r->UserName, "admin");
+    vz::SetField(r->Password, "admin");
+    r->DataPort = static_cast<uint16_t>(ports[i]);
+    r->DevType = vz::kOwnDevType;
+    r->PlayGroup = 1;
+    r->PlayIndex = static_cast<uint16_t>(i + 1);
+    lst.AddOrReplace(std::move(r));
+  }
+  lst.Groups[1].Used = true;
+  lst.Groups[1].SplitNum = 4;
+  lst.Groups[2].Used = true;
+  lst.Groups[2].SplitNum = 9;
+  ASSERT_TRUE(lst.SaveGroups());
+  ASSERT_TRUE(lst.SaveDevices());
+}
+
+// The video part of a pane as the operator sees it.
+QImage PaneImage(TSplitWindowEx* grid, int pane) {
+  const vz::TRect r = grid->Items(pane)->VideoRect;
+  return grid->grab().toImage().copy(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
+
+uint32_t PaneRecordId(TSplitWindowEx* grid, int pane) {
+  return vz::TConnectEngine::IdOfPane(grid->Items(pane)->Data());
+}
+
+int Colours(const QImage& img) {
+  std::set<QRgb> seen;
+  for (int y = 0; y < img.height(); y += 3) {
+    for (int x = 0; x < img.width(); x += 3) seen.insert(img.pixel(x, y));
+  }
+  return static_cast<int>(seen.size());
+}
+
+class Console : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    app_ = std::make_unique<TApp>(clienttest::TestPaths(dir_, "console"));
+    app_->UserName = "admin";
+    app_->UserGroup = 0;
+    app_->MainFormCreated = true;
+  }
+  void TearDown() override {
+    window_.reset();
+    app_.reset();
+  }
+  void Open() {
+    window_ = std::make_unique<TFMain>();
+    window_->SetApp(app_.get());
+    window_->resize(1366, 768);
+    window_->show();
+  }
+  TDevLst& Lst() { return *app_->DevLst(); }
+  vzsim::SimOptions SimOf(const std::vector<const char*>& specs) {
+    vzsim::SimOptions o;
+    o.stateDir = (dir_ / "sim").string();
+    o.devices = static_cast<int>(specs.size());
+    for (const char* spec : specs) {
+      vzsim::SimCamera cam;
+      std::string error;
+      EXPECT_TRUE(vzsim::ParseCamera(spec, &cam, &error)) << error;
+      o.cameras.push_back(cam);
+    }
+    return o;
+  }
+  bool Connected(int i) {
+    const TDevRecord* r = Lst().Get(i);
+    return r != nullptr && r->Player != nullptr && !window_->Engine()->WorkerRunning(r->Id) &&
+           vzNet_IsConnect(static_cast<vzNetHandle>(r->Player));
+  }
+
+  vztest::TempDir dir_;
+  std::unique_ptr<TApp> app_;
+  std::unique_ptr<TFMain> window_;
+};
+
+TEST_F(Console, FourCamerasPlayThenLayoutsScreensAndDelete) {
+  vzsim::DevSim sim(SimOf({"h264:cif:10", "mpeg4:cif:10", "mjpeg:cif:10", "h264:qcif:10"}));
+  ASSERT_TRUE(sim.Start()) << sim.Error();
+  PlaceRecords(Lst(), {sim.Port(0), sim.Port(1), sim.Port(2), sim.Port(3)});
+  app_->Settings.IsRunAutoPlay = 1;
+  Open();
+  TSplitWindowEx* sw1 = window_->Screen(1);
+  ASSERT_EQ(sw1->SplitNum(), 4);
+  ASSERT_EQ(sw1->objectName(), "sw1");
+
+  // The delayed activation connects all four; each pane shows a moving picture.
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Spin([&] { return Connected(i); })) << "record " << i;
+  for (int pane = 1; pane <= 4; ++pane) {
+    QImage first;
+    ASSERT_TRUE(Spin([&] {
+      first = PaneImage(sw1, pane);
+      return Colours(first) > 32;
+    })) << "pane " << pane << " shows no picture";
+    EXPECT_TRUE(Spin([&] { return PaneImage(sw1, pane) != first; })) << "pane " << pane << " does not move";
+  }
+
+  // Layout buttons: the current grid's split only; the group table stays.
+  QToolButton* nine = window_->findChild<QToolButton*>("BtnSplit9");
+  ASSERT_NE(nine, nullptr);
+  nine->click();
+  EXPECT_EQ(sw1->SplitNum(), 9);
+  EXPECT_TRUE(nine->isChecked());
+  EXPECT_FALSE(window_->findChild<QToolButton*>("BtnSplit4")->isChecked());
+  EXPECT_EQ(Lst().Groups[1].SplitNum, 4);
+  EXPECT_TRUE(Spin([&] { return Colours(PaneImage(sw1, 4)) > 32; })) << "the picture follows the new layout";
+
+  // Screens: next goes to group 2 (its own split), next again wraps, previous wraps back.
+  window_->BtnNextScreen->click();
+  EXPECT_EQ(window_->CurrentScreen(), 2);
+  EXPECT_TRUE(window_->Screen(2)->isVisible());
+  EXPECT_FALSE(sw1->isVisible());
+  EXPECT_EQ(window_->Screen(2)->SplitNum(), 9);
+  window_->BtnNextScreen->click();
+  EXPECT_EQ(window_->CurrentScreen(), 1);
+  EXPECT_EQ(sw1->SplitNum(), 4) << "a screen shown again takes its group's split";
+  EXPECT_TRUE(window_->findChild<QToolButton*>("BtnSplit4")->isChecked());
+  window_->BtnPreScreen->click();
+  EXPECT_EQ(window_->CurrentScreen(), 2);
+  window_->BtnPreScreen->click();
+  EXPECT_EQ(window_->CurrentScreen(), 1);
+
+  // Delete the record of pane 4 after the confirmation, which names its address.
+  window_->SelectPane(4);
+  const TDevRecord* sel = window_->SelectedRecord();
+  ASSERT_NE(sel, nullptr);
+  const uint32_t id = sel->Id;
+  EXPECT_TRUE(window_->BtnDelDev->isEnabled());
+  QString asked;
+  std::function<void()> ok;
+  window_->OnConfirm = [&](const QString& text, std::function<void()> onOk) {
+    asked = text;
+    ok = std::move(onOk);
+  };
+  window_->BtnDelDev->click();
+  EXPECT_TRUE(asked.contains("127.0.0.1")) << asked.toStdString();
+  ASSERT_TRUE(ok);
+  EXPECT_NE(Lst().FindById(id), nullptr) << "nothing happens before OK";
+  ok();
+  EXPECT_EQ(Lst().FindById(id), nullptr);
+  EXPECT_EQ(sw1->Items(4)->Data(), nullptr);
+  EXPECT_EQ(DevTree::FindDevNode(window_->tvDev, id), nullptr);
+  TDevLst reread(Lst().Folder());
+  ASSERT_TRUE(reread.LoadDevices());
+  EXPECT_EQ(reread.Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Connected(i)) << "the others play on";
+  window_.reset();  // players go while the simulator still runs
+}
+
+TEST_F(Console, UnassignedDeviceGoesToTheFirstEmptyPaneAndPanesSwap) {
+  vzsim::DevSim sim(SimOf({"h264:cif:10", "mjpeg:cif:10"}));
+  ASSERT_TRUE(sim.Start()) << sim.Error();
+  PlaceRecords(Lst(), {sim.Port(0)});
+  {
+    auto r = TDevLst::NewRecord();  // known, on no screen
+    vz::SetField(r->DevName, "Spare");
+    vz::SetField(r->SvrIP, "127.0.0.1");
+    vz::SetField(r->DevIP, "127.0.0.1");
+    vz::SetField(r->UserName, "admin");
+    vz::SetField(r->Password, "admin");
+    r->DataPort = sim.Port(1);
+    r->DevType = vz::kOwnDevType;
+    Lst().AddOrReplace(std::move(r));
+  }
+  const uint32_t a = Lst().Get(0)->Id, b = Lst().Get(1)->Id;
+  app_->Settings.IsRunAutoPlay = 1;
+  Open();
+  TSplitWindowEx* sw1 = window_->Screen(1);
+  ASSERT_TRUE(Spin([&] { return Connected(0); }));
+  QTreeWidgetItem* spare = DevTree::FindDevNode(window_->tvDev, b);
+  ASSERT_NE(spare, nullptr);
+  ASSERT_EQ(spare->parent(), DevTree::FindGroupNode(window_->tvDev, 0)) << "under the unassigned root";
+
+  // A double-click places it on the first empty pane of the current screen and connects it.
+  window_->tvDev->setCurrentItem(spare);
+  window_->tvDevDblClick();
+  EXPECT_EQ(Lst().FindById(b)->PlayGroup, 1);
+  EXPECT_EQ(Lst().FindById(b)->PlayIndex, 2);
+  ASSERT_TRUE(Spin([&] { return Connected(1); }));
+  ASSERT_TRUE(Spin([&] { return Colours(PaneImage(sw1, 2)) > 32; }));
+  EXPECT_EQ(DevTree::FindDevNode(window_->tvDev, b)->parent(), DevTree::FindGroupNode(window_->tvDev, 1));
+
+  // Pressed on pane 1, released over pane 2: the two change places, pictures follow, the file keeps it.
+  window_->SelectPane(1);
+  window_->swoldMouseUp(2);
+  EXPECT_EQ(Lst().FindById(a)->PlayIndex, 2);
+  EXPECT_EQ(Lst().FindById(b)->PlayIndex, 1);
+  EXPECT_EQ(PaneRecordId(sw1, 1), b);
+  EXPECT_EQ(PaneRecordId(sw1, 2), a);
+  for (int pane = 1; pane <= 2; ++pane) {
+    const QImage before = PaneImage(sw1, pane);
+    EXPECT_TRUE(Spin([&] { return PaneImage(sw1, pane) != before && Colours(PaneImage(sw1, pane)) > 32; })) << pane;
+  }
+  TDevLst reread(Lst().Folder());
+  ASSERT_TRUE(reread.LoadDevices());
+  ASSERT_EQ(reread.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const TDevRecord* r = reread.Get(i);
+    EXPECT_EQ(r->PlayIndex, r->DataPort == sim.Port(0) ? 2 : 1);
+  }
+  window_.reset();
+}
+
+TEST_F(Console, CycleButtonsKeepTheIntervalAtLeastFiveAndSaveIt) {
+  app_->Settings.CycleInterval = "6";
+  Open();
+  EXPECT_EQ(window_->lblInterval->text(), "6");
+  window_->BtnCycleDel->click();
+  EXPECT_EQ(window_->lblInterval->text(), "5");
+  window_->BtnCycleDel->click();
+  EXPECT_EQ(window_->lblInterval->text(), "5") << "never below 5";
+  window_->BtnCycleAdd->click();
+  window_->BtnCycle->click();
+  TAppSettings reread;
+  ASSERT_EQ(LoadAppSettings(app_->Paths().IniPath, {}, reread), TSettingsFile::Read);
+  EXPECT_EQ(reread.CycleInterval, "6");
+  EXPECT_EQ(reread.CycleActive, 1);
+}
+
+TEST_F(Console, RightsPerUserGroup) {
+  struct Case {
+    int group;
+    bool system, modifyPsd, userManage, delDev;
+  };
+  const Case cases[] = {
+      {0, true, true, true, true},
+      {1, true, true, false, true},
+      {2, false, true, false, false},
+      {3, false, false, false, false},
+  };
+  // A record placed on a pane whose device does not answer: its pane is
+  // bound (the 30 s rule retries it), it is never connected.
+  PlaceRecords(Lst(), {1});
+  app_->Settings.IsRunAutoPlay = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    app_->UserGroup = c.group;
+    Open();
+    for (QToolButton* b : {window_->BtnSysLog, window_->BtnSysSetup, window_->BtnDevSearch, window_->BtnGroupManage,
+                           window_->BtnDevManage, window_->BtnDevRecCfg}) {
+      EXPECT_EQ(b->isEnabled(), c.system) << b->objectName().toStdString();
+      EXPECT_TRUE(b->isHidden()) << "no dialog behind " << b->objectName().toStdString();
+    }
+    EXPECT_EQ(window_->BtnModifyPsd->isEnabled(), c.modifyPsd);
+    EXPECT_FALSE(window_->BtnModifyPsd->isHidden());
+    EXPECT_EQ(window_->BtnUserManage->isEnabled(), c.userManage);
+    ASSERT_TRUE(Spin([&] { return window_->Screen(1)->Items(1)->Data() != nullptr; }));
+    window_->SelectPane(1);
+    ASSERT_NE(window_->SelectedRecord(), nullptr);
+    ASSERT_TRUE(Spin([&] { return !window_->Engine()->WorkerRunning(window_->SelectedRecord()->Id); }));
+    window_->ActState();
+    EXPECT_EQ(window_->BtnDelDev->isEnabled(), c.delDev);
+    EXPECT_TRUE(window_->BtnConnect->isEnabled()) << "not connected: connect offered";
+    EXPECT_TRUE(window_->BtnDisconn->isHidden());
+    for (QToolButton* b : {window_->BtnSnapshot, window_->BtnRec, window_->BtnTalk}) {
+      EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    }
+    window_.reset();
+  }
+}
+
+}  // namespace
