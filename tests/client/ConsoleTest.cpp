@@ -25,6 +25,7 @@
 #include <string>
 
 #include "ClientTestSupport.h"
+#include "ConsoleSkin.h"
 #include "DevSim.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
@@ -418,6 +419,30 @@ TEST_F(Console, RecordFileOpensInTheFilePlayerAfterTheStart) {
   ASSERT_TRUE(Spin([&] { return !asked.empty(); }));
   EXPECT_EQ(asked[0].first, "/data/rec/cam1.av");
   EXPECT_TRUE(window_->RecordFile.isEmpty()) << "opened once";
+}
+
+// A picture of the console with the system panel for the documentation:
+// VZ_SCREENSHOT_DIR names the folder (run under Xvfb with a CJK font).
+TEST_F(Console, SystemPanelShot) {
+  if (qEnvironmentVariableIsEmpty("VZ_SCREENSHOT_DIR")) GTEST_SKIP() << "VZ_SCREENSHOT_DIR not set";
+  vzsim::DevSim sim(SimOf({"h264:cif:10", "mpeg4:cif:10", "mjpeg:cif:10", "h264:qcif:10"}));
+  ASSERT_TRUE(sim.Start()) << sim.Error();
+  PlaceRecords(Lst(), {sim.Port(0), sim.Port(1), sim.Port(2), sim.Port(3)});
+  app_->Settings.IsRunAutoPlay = 1;
+  Open();
+  // The supplied skin, copied beside the built program.
+  const QString skin = QString::fromStdString(std::filesystem::path(VZ_CLIENT_EXE).parent_path().string()) + "/Image/";
+  EXPECT_GT(TConsoleSkin::Load(skin).ApplyButtonImages(window_.get()), 20);
+  // The captions it had before widened it; the pictures let it shrink again.
+  EXPECT_TRUE(Spin([&] {
+    window_->resize(1366, 768);
+    return window_->width() == 1366;
+  }));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Spin([&] { return Connected(i); })) << "record " << i;
+  window_->SelectPane(1);
+  window_->BtnSystem->click();
+  ASSERT_TRUE(Spin([&] { return Colours(PaneImage(window_->Screen(1), 4)) > 20; }));
+  EXPECT_TRUE(window_->grab().save(qEnvironmentVariable("VZ_SCREENSHOT_DIR") + "/console_system.png"));
 }
 
 }  // namespace
