@@ -302,6 +302,7 @@ void TFMain::BuildForm() {
   mSnapshot = pmSW->addAction(BtnSnapshot->text());
   mRec = pmSW->addAction(BtnRec->text());
   mTalk = pmSW->addAction(BtnTalk->text());
+  mRemotePlay = pmSW->addAction(BtnRemotePlay->text());
   mMute = pmSW->addAction(tr("Mute"));
   pmSW->addSeparator();
   mFullScreenOpen = pmSW->addAction(tr("Full screen"));
@@ -346,6 +347,7 @@ void TFMain::BuildForm() {
   connect(mSnapshot, &QAction::triggered, this, &TFMain::BtnSnapshotClick);
   connect(mRec, &QAction::triggered, this, &TFMain::BtnRecClick);
   connect(mTalk, &QAction::triggered, this, &TFMain::BtnTalkClick);
+  connect(mRemotePlay, &QAction::triggered, this, &TFMain::ActRemotePlayExecute);
   connect(mMute, &QAction::triggered, this, &TFMain::mMuteClick);
   connect(mFullScreenOpen, &QAction::triggered, this, [this] { mFullScreenOpenClick(true); });
   connect(mFullScreenClose, &QAction::triggered, this, [this] { mFullScreenOpenClick(false); });

@@ -103,7 +103,8 @@ class TFMain : public QMainWindow {
   QToolButton *BtnPreScreen, *BtnNextScreen, *BtnCycle, *BtnCycleAdd, *BtnCycleDel;
   QToolButton *BtnHelp, *BtnMin, *BtnMax, *BtnExit;
   QMenu* pmSW;
-  QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mMute, *mFullScreenOpen, *mFullScreenClose;
+  QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mRemotePlay, *mMute;
+  QAction *mFullScreenOpen, *mFullScreenClose;
   QTimer* TimState;
   QTimer* TimDelayActive;
 

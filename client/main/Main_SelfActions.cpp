@@ -337,6 +337,7 @@ void TFMain::pmSWPopup() {
   mirror(mSnapshot, BtnSnapshot);
   mirror(mRec, BtnRec);
   mirror(mTalk, BtnTalk);
+  mirror(mRemotePlay, BtnRemotePlay);
   mMute->setEnabled(BtnDisconn->isVisibleTo(BtnDisconn->parentWidget()));
   const TDevRecord* r = SelectedRecord();
   mMute->setChecked(r != nullptr && r->IsMute != 0);

@@ -330,6 +330,9 @@ TEST_F(Console, RightsPerUserGroup) {
     for (QToolButton* b : {window_->BtnSnapshot, window_->BtnRec, window_->BtnTalk, window_->BtnRemotePlay}) {
       EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     }
+    window_->pmSWPopup();
+    EXPECT_TRUE(window_->mRemotePlay->isVisible());
+    EXPECT_FALSE(window_->mRemotePlay->isEnabled());
     window_.reset();
   }
 }
