@@ -11,12 +11,15 @@
 // and leaves the companion running.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QFile>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AppLang.h"
@@ -28,6 +31,7 @@
 #include "ClientApplication.h"
 #include "LoginDlg.h"
 #include "Main_Self.h"
+#include "RecordFileArg.h"
 #include "SingleInstance.h"
 #include "class_App.h"
 
@@ -35,7 +39,9 @@ namespace {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: vzSurveillance [--camera HOST:PORT[:USER:PASSWORD]]... [--quit-after MS]\n"
+               "usage: vzSurveillance [--camera HOST:PORT[:USER:PASSWORD]]... [--quit-after MS] [FILE.av]\n"
+               "  FILE.av       a record file: after the login it opens in the file player\n"
+               "                (an existing regular file whose name ends in .av)\n"
                "  --camera      add a device to the first screen, in the next pane (user admin/admin\n"
                "                unless given); it is kept in DevLst.ini like any other device\n"
                "  --quit-after  quit by itself after MS milliseconds, as if the operator had confirmed\n"
@@ -54,6 +60,7 @@ void Usage() {
 struct TOptions {
   std::vector<TLiveCamera> Cameras;
   int QuitAfterMs = -1;
+  std::string RecordFile;
 };
 
 // 0 to go on, else the exit code (with the message written).
@@ -73,6 +80,14 @@ int ParseArguments(int argc, char** argv, TOptions& options) {
     } else if (std::strcmp(argv[i], "--help") == 0) {
       Usage();
       return 1;
+    } else if (argv[i][0] != '-' && options.RecordFile.empty()) {
+      std::string error;
+      if (!vz::CheckRecordFileArg(argv[i], error)) {
+        std::fprintf(stderr, "vzSurveillance: %s\n", error.c_str());
+        Usage();
+        return 2;
+      }
+      options.RecordFile = argv[i];
     } else {
       std::fprintf(stderr, "vzSurveillance: unknown argument: %s\n", argv[i]);
       Usage();
@@ -109,6 +124,7 @@ int main(int argc, char** argv) {
   bool rebooting = false;
   auto mainWindow = std::make_unique<TFMain>();
   mainWindow->SetApp(app.get());
+  mainWindow->RecordFile = QFile::decodeName(options.RecordFile.c_str());
   mainWindow->OnCloseRequest = [&app, &mainWindow] { AskQuit(*app, mainWindow.get()); };
   mainWindow->OnRebooting = [&rebooting] {
     rebooting = true;
@@ -138,6 +154,8 @@ int main(int argc, char** argv) {
   // A reboot ends without "ProgramClose"; StopCompanion is clear then.
   if (!rebooting) app->WriteLog(1, app->UserName, app->LogTexts.ProgramClose);
   mainWindow.reset();
+  // A log search still running on the pool reads the store TApp owns.
+  QThreadPool::globalInstance()->waitForDone();
   app.reset();
   return rc;
 }

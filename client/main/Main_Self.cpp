@@ -258,9 +258,10 @@ void TFMain::BuildForm() {
   BtnRemotePlay = MakeButton(PnlLive, "BtnRemotePlay", tr("Playback"), 0, true);
   BtnPlayFile = MakeButton(PnlLive, "BtnPlayFile", tr("Files"), 0, true);
   // Their dialogs are not part of this console yet.
-  for (QToolButton* b : {BtnAlarm, BtnDevSetup, BtnRemotePlay, BtnPlayFile}) b->hide();
+  for (QToolButton* b : {BtnAlarm, BtnDevSetup, BtnPlayFile}) b->hide();
   int n = 0;
-  for (QToolButton* b : {BtnConnect, BtnDisconn, BtnDelDev, BtnSnapshot, BtnRec, BtnTalk, BtnCaptureSearch}) {
+  for (QToolButton* b :
+       {BtnConnect, BtnDisconn, BtnDelDev, BtnSnapshot, BtnRec, BtnTalk, BtnRemotePlay, BtnCaptureSearch}) {
     cmdGrid->addWidget(b, n / 4, n % 4);
     if (b != BtnConnect) ++n;  // Connect and Disconnect share a place: one is visible
   }
@@ -280,12 +281,13 @@ void TFMain::BuildForm() {
   BtnDevSearch = MakeButton(PnlSystem, "BtnDevSearch", tr("Search"), 0, true);
   BtnNVRManage = MakeButton(PnlSystem, "BtnNVRManage", tr("Appliances"), 0, true);
   // Their dialogs (and the LAN search) are not part of this console yet.
-  for (QToolButton* b : {BtnDevManage, BtnGroupManage, BtnSysSetup, BtnDevRecCfg, BtnSysLog, BtnUserManage,
-                         BtnDevSearch, BtnNVRManage}) {
-    b->hide();
+  for (QToolButton* b : {BtnDevManage, BtnSysSetup, BtnDevRecCfg, BtnDevSearch, BtnNVRManage}) b->hide();
+  n = 0;
+  for (QToolButton* b : {BtnGroupManage, BtnSysLog, BtnUserManage, BtnModifyPsd}) {
+    sys->addWidget(b, n / 3, n % 3);
+    ++n;
   }
-  sys->addWidget(BtnModifyPsd, 0, 0);
-  sys->setRowStretch(1, 1);
+  sys->setRowStretch(2, 1);
   sys->setColumnStretch(3, 1);
   PnlSystem->hide();
   all1->addWidget(PnlSystem, 1);
@@ -300,6 +302,7 @@ void TFMain::BuildForm() {
   mSnapshot = pmSW->addAction(BtnSnapshot->text());
   mRec = pmSW->addAction(BtnRec->text());
   mTalk = pmSW->addAction(BtnTalk->text());
+  mRemotePlay = pmSW->addAction(BtnRemotePlay->text());
   mMute = pmSW->addAction(tr("Mute"));
   pmSW->addSeparator();
   mFullScreenOpen = pmSW->addAction(tr("Full screen"));
@@ -334,12 +337,17 @@ void TFMain::BuildForm() {
   connect(BtnTalk, &QToolButton::clicked, this, &TFMain::BtnTalkClick);
   connect(BtnCaptureSearch, &QToolButton::clicked, this, &TFMain::ActCaptureSearchExecute);
   connect(BtnModifyPsd, &QToolButton::clicked, this, &TFMain::ActModifyPsdExecute);
+  connect(BtnGroupManage, &QToolButton::clicked, this, &TFMain::BtnGroupManageClick);
+  connect(BtnUserManage, &QToolButton::clicked, this, &TFMain::ActUserManageExecute);
+  connect(BtnSysLog, &QToolButton::clicked, this, &TFMain::ActLogSearchExecute);
+  connect(BtnRemotePlay, &QToolButton::clicked, this, &TFMain::ActRemotePlayExecute);
   connect(mConnect, &QAction::triggered, this, &TFMain::BtnConnectClick);
   connect(mDisconn, &QAction::triggered, this, &TFMain::BtnDisconnClick);
   connect(mDelete, &QAction::triggered, this, &TFMain::BtnDelDevClick);
   connect(mSnapshot, &QAction::triggered, this, &TFMain::BtnSnapshotClick);
   connect(mRec, &QAction::triggered, this, &TFMain::BtnRecClick);
   connect(mTalk, &QAction::triggered, this, &TFMain::BtnTalkClick);
+  connect(mRemotePlay, &QAction::triggered, this, &TFMain::ActRemotePlayExecute);
   connect(mMute, &QAction::triggered, this, &TFMain::mMuteClick);
   connect(mFullScreenOpen, &QAction::triggered, this, [this] { mFullScreenOpenClick(true); });
   connect(mFullScreenClose, &QAction::triggered, this, [this] { mFullScreenOpenClick(false); });
@@ -576,6 +584,8 @@ void TFMain::TimDelayActiveTimer() {
     }
   }
   TimState->start();
+  // After the activation, so the console is up behind the player window.
+  if (!RecordFile.isEmpty()) QTimer::singleShot(0, this, &TFMain::PlayRecordFile);
 }
 
 void TFMain::mFullScreenOpenClick(bool open) {

@@ -61,6 +61,12 @@ class TFMain : public QMainWindow {
   std::function<void(const QString& text, std::function<void()> onOk)> OnConfirm;
   // The status timer found the scheduled reboot accepted: the program ends.
   std::function<void()> OnRebooting;
+  // A record file to open in the SDK's file player once the console runs
+  // (the program's argument, checked by CheckRecordFileArg). Set before the
+  // first show.
+  QString RecordFile;
+  // The SDK's file player window (vzFile_PlayFile, modal); tests replace it.
+  std::function<void(const QString& fileName, int langIndex)> OnPlayFile;
 
   // ---- state
   int CurrentScreen() const { return currentScreen_; }
@@ -97,7 +103,8 @@ class TFMain : public QMainWindow {
   QToolButton *BtnPreScreen, *BtnNextScreen, *BtnCycle, *BtnCycleAdd, *BtnCycleDel;
   QToolButton *BtnHelp, *BtnMin, *BtnMax, *BtnExit;
   QMenu* pmSW;
-  QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mMute, *mFullScreenOpen, *mFullScreenClose;
+  QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mRemotePlay, *mMute;
+  QAction *mFullScreenOpen, *mFullScreenClose;
   QTimer* TimState;
   QTimer* TimDelayActive;
 
@@ -122,6 +129,10 @@ class TFMain : public QMainWindow {
   void BtnTalkClick();
   void ActCaptureSearchExecute();
   void ActModifyPsdExecute();
+  void BtnGroupManageClick();
+  void ActUserManageExecute();
+  void ActLogSearchExecute();
+  void ActRemotePlayExecute();
   void BtnPreScreenClick(bool next);
   void BtnCycleClick();
   void BtnCycleAddClick(int tag);
@@ -151,6 +162,7 @@ class TFMain : public QMainWindow {
   vz::TNodeRef NodeRefOf(QTreeWidgetItem* node) const;
   std::array<int, 10> SplitNums() const;
   void RemoveRecord(uint32_t id);
+  void PlayRecordFile();
 
   TApp* app_ = nullptr;
   TDevLst* devLst_ = nullptr;

@@ -1,20 +1,29 @@
 // TFMain: the handlers of the console's buttons, tree and panes.
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
+#include <iterator>
+#include <memory>
 
 #include "AppLang.h"
 #include "AppSettings.h"
 #include "AppText.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
+#include "GroupManageDlg.h"
+#include "GroupTable.h"
+#include "LangMgr.h"
+#include "LogSearchDlg.h"
 #include "Main_Self.h"
 #include "ModifyPsdDlg.h"
+#include "UserManageDlg.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
 #include "class_ConnectEngine.h"
@@ -328,6 +337,7 @@ void TFMain::pmSWPopup() {
   mirror(mSnapshot, BtnSnapshot);
   mirror(mRec, BtnRec);
   mirror(mTalk, BtnTalk);
+  mirror(mRemotePlay, BtnRemotePlay);
   mMute->setEnabled(BtnDisconn->isVisibleTo(BtnDisconn->parentWidget()));
   const TDevRecord* r = SelectedRecord();
   mMute->setChecked(r != nullptr && r->IsMute != 0);
@@ -446,4 +456,84 @@ void TFMain::ActModifyPsdExecute() {
     app_->WriteLog(1, app_->UserName, "ModifyPassword");
   });
   dlg->open();
+}
+
+// ---------------------------------------------------------------- dialogs
+
+// The group dialog edits a copy; the registry takes it only when it changed.
+void TFMain::BtnGroupManageClick() {
+  if (devLst_ == nullptr || !BtnGroupManage->isEnabled()) return;
+  auto* dlg = new TFGroupManageDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->SetGroups(devLst_->Groups);
+  connect(dlg, &QDialog::accepted, this, [this, dlg] {
+    if (!vz::GroupTablesDiffer(dlg->Groups, devLst_->Groups)) return;
+    const int oldSplit = devLst_->Groups[currentScreen_].SplitNum;
+    std::copy(std::begin(dlg->Groups), std::end(dlg->Groups), std::begin(devLst_->Groups));
+    RebuildTree();
+    devLst_->SaveGroups();
+    const int split = devLst_->Groups[currentScreen_].SplitNum;
+    if (split != oldSplit) BtnSplit1Click(split);
+  });
+  dlg->open();
+}
+
+// The user dialog edits its own copy of the user block; OK writes it back.
+void TFMain::ActUserManageExecute() {
+  if (app_ == nullptr || !BtnUserManage->isEnabled()) return;
+  auto block = std::make_unique<TUserBlock>();
+  app_->Dbf()->LoadUsersInto(*block);
+  auto* dlg = new TFUserManageDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->SetUsers(*block);
+  connect(dlg, &QDialog::accepted, this, [this, dlg] {
+    if (!app_->Dbf()->SaveUsersFrom(dlg->Users())) {
+      LblHint->setText(tr("The users could not be saved."));
+      return;
+    }
+    app_->WriteLog(1, app_->UserName, "UserManage");
+  });
+  dlg->open();
+}
+
+// The search runs on the global thread pool: the store belongs to the
+// application object, which outlives the pool's tasks (the program waits
+// for them before it frees the object).
+void TFMain::ActLogSearchExecute() {
+  if (app_ == nullptr || !BtnSysLog->isEnabled()) return;
+  auto* dlg = new TFLogSearchDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  const TDbf* dbf = app_->Dbf();
+  dlg->OnSearchLog = [dbf](TLogLst& result, uint8_t kind, double endTime, double startTime) {
+    return dbf->SearchLog(result, kind, endTime, startTime);
+  };
+  dlg->open();
+}
+
+void TFMain::ActRemotePlayExecute() {
+  const TDevRecord* r = SelectedRecord();
+  if (r == nullptr || r->Player == nullptr || app_ == nullptr || !BtnRemotePlay->isEnabled()) return;
+  // Copies: the search window is modal, and the record may go meanwhile.
+  const std::string svrIP(vz::FieldText(r->SvrIP)), devIP(vz::FieldText(r->DevIP));
+  const std::string user(vz::FieldText(r->UserName)), password(vz::FieldText(r->Password));
+  const int32_t dataPort = r->DataPort;
+  app_->WriteLog(1, app_->UserName, app_->LogTexts.PlayRemote + " " + devIP);
+  // Web port 0: the SDK takes the one the device's network settings name.
+  vzNet_SearchPlay(svrIP.c_str(), dataPort, user.c_str(), password.c_str(), devIP.c_str(), nullptr,
+                   LangMgr().CurrentID(), 0);
+}
+
+// The record file given to the program, in the SDK's file player window.
+void TFMain::PlayRecordFile() {
+  const QString file = RecordFile;
+  RecordFile.clear();
+  if (file.isEmpty()) return;
+  const int lang = LangMgr().CurrentID();
+  if (OnPlayFile) {
+    OnPlayFile(file, lang);
+    return;
+  }
+  const QByteArray name = QFile::encodeName(file);
+  const int scaling = app_ != nullptr && app_->Settings.IsImgEqualScaling != 0 ? 1 : 0;
+  vzFile_PlayFile(name.constData(), 0, 1, lang, 0, scaling, 0);
 }

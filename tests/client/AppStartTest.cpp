@@ -155,4 +155,32 @@ TEST_F(ClientRun, SecondInstanceChangesNothing) {
   EXPECT_EQ(LogRecords(), 2);
 }
 
+// A record file argument: only an existing regular file ending in ".av" is
+// taken (it opens in the file player after the login); anything else ends
+// the program before it touches its folder, as other bad arguments do.
+TEST_F(ClientRun, RecordFileArgumentTable) {
+  vztest::WriteFileBytes(root_ / "cam1.av", "");
+  vztest::WriteFileBytes(root_ / "cam1.avi", "");
+  fs::create_directories(root_ / "folder.av");
+  struct Case {
+    fs::path arg;
+    int status;
+  };
+  const Case cases[] = {
+      {root_ / "missing.av", 2},
+      {root_ / "cam1.avi", 2},
+      {root_ / "folder.av", 2},
+      {root_ / "cam1.av", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg.string());
+    TAppProcess client;
+    ASSERT_TRUE(client.Start(VZ_CLIENT_EXE, {"--quit-after", "1500", c.arg.string()}));
+    const std::optional<int> status = client.Wait(60s);
+    ASSERT_TRUE(status.has_value()) << "the client did not end by itself";
+    EXPECT_EQ(*status, c.status);
+    EXPECT_EQ(fs::exists(root_ / "home/db.dat"), c.status == 0) << "a refused argument touches nothing";
+  }
+}
+
 }  // namespace

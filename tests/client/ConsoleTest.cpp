@@ -1,25 +1,40 @@
 // The console window on a registry of simulator cameras: live pictures in
 // every placed pane, layout and screen buttons, delete of a record, a device
 // placed from the tree, a pane swap, and the rights of each user group on
-// the buttons.
+// the buttons, the group, user and log dialogs opened from the system
+// panel, and a record file handed to the file player.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThreadPool>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <sys/stat.h>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "ClientTestSupport.h"
+#include "ConsoleSkin.h"
 #include "DevSim.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
+#include "GroupManageDlg.h"
+#include "IniFile.h"
+#include "LogSearchDlg.h"
 #include "Main_Self.h"
+#include "UserManageDlg.h"
+#include "class_Dbf.h"
 #include "SplitWindowEx.h"
 #include "TestEnv.h"
 #include "class_App.h"
@@ -85,6 +100,7 @@ class Console : public testing::Test {
   }
   void TearDown() override {
     window_.reset();
+    QThreadPool::globalInstance()->waitForDone();  // a log search reads the store
     app_.reset();
   }
   void Open() {
@@ -279,14 +295,29 @@ TEST_F(Console, RightsPerUserGroup) {
     SCOPED_TRACE(c.group);
     app_->UserGroup = c.group;
     Open();
-    for (QToolButton* b : {window_->BtnSysLog, window_->BtnSysSetup, window_->BtnDevSearch, window_->BtnGroupManage,
-                           window_->BtnDevManage, window_->BtnDevRecCfg}) {
+    window_->BtnLiveClick(window_->BtnSystem);
+    for (QToolButton* b : {window_->BtnSysSetup, window_->BtnDevSearch, window_->BtnDevManage,
+                           window_->BtnDevRecCfg}) {
       EXPECT_EQ(b->isEnabled(), c.system) << b->objectName().toStdString();
       EXPECT_TRUE(b->isHidden()) << "no dialog behind " << b->objectName().toStdString();
     }
+    // Shown to everybody, usable per right.
+    for (QToolButton* b : {window_->BtnSysLog, window_->BtnGroupManage}) {
+      EXPECT_EQ(b->isEnabled(), c.system) << b->objectName().toStdString();
+      EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    }
     EXPECT_EQ(window_->BtnModifyPsd->isEnabled(), c.modifyPsd);
-    EXPECT_FALSE(window_->BtnModifyPsd->isHidden());
+    EXPECT_TRUE(window_->BtnModifyPsd->isVisible());
     EXPECT_EQ(window_->BtnUserManage->isEnabled(), c.userManage);
+    EXPECT_TRUE(window_->BtnUserManage->isVisible());
+    // Without the right a click opens nothing.
+    for (QToolButton* b : {window_->BtnSysLog, window_->BtnGroupManage, window_->BtnUserManage}) b->click();
+    EXPECT_EQ(window_->findChild<TFLogSearchDlg*>() != nullptr, c.system);
+    EXPECT_EQ(window_->findChild<TFGroupManageDlg*>() != nullptr, c.system);
+    EXPECT_EQ(window_->findChild<TFUserManageDlg*>() != nullptr, c.userManage);
+    for (QDialog* d : window_->findChildren<QDialog*>()) d->reject();
+
+    window_->BtnLiveClick(window_->BtnLive);
     ASSERT_TRUE(Spin([&] { return window_->Screen(1)->Items(1)->Data() != nullptr; }));
     window_->SelectPane(1);
     ASSERT_NE(window_->SelectedRecord(), nullptr);
@@ -295,11 +326,126 @@ TEST_F(Console, RightsPerUserGroup) {
     EXPECT_EQ(window_->BtnDelDev->isEnabled(), c.delDev);
     EXPECT_TRUE(window_->BtnConnect->isEnabled()) << "not connected: connect offered";
     EXPECT_TRUE(window_->BtnDisconn->isHidden());
-    for (QToolButton* b : {window_->BtnSnapshot, window_->BtnRec, window_->BtnTalk}) {
+    EXPECT_TRUE(window_->BtnRemotePlay->isVisible());
+    for (QToolButton* b : {window_->BtnSnapshot, window_->BtnRec, window_->BtnTalk, window_->BtnRemotePlay}) {
       EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     }
+    window_->pmSWPopup();
+    EXPECT_TRUE(window_->mRemotePlay->isVisible());
+    EXPECT_FALSE(window_->mRemotePlay->isEnabled());
     window_.reset();
   }
+}
+
+TEST_F(Console, GroupDialogOkChangesTheCurrentLayoutAndGroupFile) {
+  PlaceRecords(Lst(), {});
+  Open();
+  ASSERT_EQ(window_->CurrentGrid()->SplitNum(), 4);
+  window_->BtnGroupManage->click();
+  auto* dlg = window_->findChild<TFGroupManageDlg*>();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  dlg->lv->setCurrentItem(dlg->lv->topLevelItem(0));  // group 1
+  dlg->lvSelectItem();
+  dlg->cbSplitNum->setCurrentIndex(dlg->cbSplitNum->findData(9));
+  dlg->BtnUpdateClick();
+  dlg->BtnOK->click();
+  EXPECT_EQ(window_->CurrentGrid()->SplitNum(), 9);
+  EXPECT_TRUE(window_->BtnSplit[4]->isChecked()) << "BtnSplit9 down";
+  EXPECT_EQ(Lst().Groups[1].SplitNum, 9);
+  TIniFile ini(Lst().GroupFile());
+  EXPECT_EQ(ini.ReadInteger("Group", "SplitNum1", 0), 9);
+
+  // Cancel leaves everything as it is.
+  window_->BtnGroupManage->click();
+  dlg = window_->findChild<TFGroupManageDlg*>();
+  ASSERT_NE(dlg, nullptr);
+  dlg->Groups[1].SplitNum = 16;
+  dlg->BtnCancel->click();
+  EXPECT_EQ(window_->CurrentGrid()->SplitNum(), 9);
+  EXPECT_EQ(Lst().Groups[1].SplitNum, 9);
+}
+
+TEST_F(Console, UserDialogOkWritesTheUserFilePrivate) {
+  Open();
+  window_->BtnUserManage->click();
+  auto* dlg = window_->findChild<TFUserManageDlg*>();
+  ASSERT_NE(dlg, nullptr);
+  dlg->BtnUserAddClick();
+  dlg->EdtUserName->setText("nightshift");
+  dlg->EdtPsd->setText("pw9");
+  dlg->BtnUserSaveClick();
+  dlg->BtnOK->click();
+  const std::string file = app_->Dbf()->UserFilePath();
+  TUserBlock block;
+  TDbf reread(std::filesystem::path(file).parent_path().string(), app_->Dbf()->LogFolder());
+  ASSERT_TRUE(reread.LoadUsersInto(block));
+  ASSERT_GE(block.Count, 2);
+  EXPECT_EQ(block.Users[block.Count - 1].UserNameView(), "nightshift");
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(Console, LogSearchFindsTheProgramStart) {
+  Open();
+  app_->WriteLog(1, app_->UserName, app_->LogTexts.ProgramRun);
+  window_->BtnSysLog->click();
+  auto* dlg = window_->findChild<TFLogSearchDlg*>();
+  ASSERT_NE(dlg, nullptr);
+  dlg->dtDate1->setDate(QDate::currentDate().addDays(-1));
+  dlg->dtDate2->setDate(QDate::currentDate().addDays(1));
+  dlg->dtTime1->setTime(QTime(0, 0));
+  dlg->dtTime2->setTime(QTime(23, 59, 59));
+  dlg->cbLogType->setCurrentIndex(0);
+  dlg->BtnSearchClick();
+  ASSERT_TRUE(Spin([&] { return !dlg->Searching(); }));
+  bool found = false;
+  for (int i = 0; i < dlg->lv->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = dlg->lv->topLevelItem(i);
+    for (int c = 0; c < row->columnCount(); ++c) {
+      found = found || row->text(c) == QString::fromStdString(app_->LogTexts.ProgramRun);
+    }
+  }
+  EXPECT_TRUE(found) << dlg->lv->topLevelItemCount() << " rows";
+  dlg->BtnSearchClick();  // a search still running when the window goes: the store stays until it ends
+  window_.reset();
+}
+
+TEST_F(Console, RecordFileOpensInTheFilePlayerAfterTheStart) {
+  std::vector<std::pair<QString, int>> asked;
+  window_ = std::make_unique<TFMain>();
+  window_->SetApp(app_.get());
+  window_->RecordFile = "/data/rec/cam1.av";
+  window_->OnPlayFile = [&asked](const QString& file, int lang) { asked.emplace_back(file, lang); };
+  window_->show();
+  ASSERT_TRUE(Spin([&] { return !asked.empty(); }));
+  EXPECT_EQ(asked[0].first, "/data/rec/cam1.av");
+  EXPECT_TRUE(window_->RecordFile.isEmpty()) << "opened once";
+}
+
+// A picture of the console with the system panel for the documentation:
+// VZ_SCREENSHOT_DIR names the folder (run under Xvfb with a CJK font).
+TEST_F(Console, SystemPanelShot) {
+  if (qEnvironmentVariableIsEmpty("VZ_SCREENSHOT_DIR")) GTEST_SKIP() << "VZ_SCREENSHOT_DIR not set";
+  vzsim::DevSim sim(SimOf({"h264:cif:10", "mpeg4:cif:10", "mjpeg:cif:10", "h264:qcif:10"}));
+  ASSERT_TRUE(sim.Start()) << sim.Error();
+  PlaceRecords(Lst(), {sim.Port(0), sim.Port(1), sim.Port(2), sim.Port(3)});
+  app_->Settings.IsRunAutoPlay = 1;
+  Open();
+  // The supplied skin, copied beside the built program.
+  const QString skin = QString::fromStdString(std::filesystem::path(VZ_CLIENT_EXE).parent_path().string()) + "/Image/";
+  EXPECT_GT(TConsoleSkin::Load(skin).ApplyButtonImages(window_.get()), 20);
+  // The captions it had before widened it; the pictures let it shrink again.
+  EXPECT_TRUE(Spin([&] {
+    window_->resize(1366, 768);
+    return window_->width() == 1366;
+  }));
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Spin([&] { return Connected(i); })) << "record " << i;
+  window_->SelectPane(1);
+  window_->BtnSystem->click();
+  ASSERT_TRUE(Spin([&] { return Colours(PaneImage(window_->Screen(1), 4)) > 20; }));
+  EXPECT_TRUE(window_->grab().save(qEnvironmentVariable("VZ_SCREENSHOT_DIR") + "/console_system.png"));
 }
 
 }  // namespace
