@@ -209,8 +209,10 @@ int main(int argc, char** argv) {
   const double perHour = Slope(ts, rss) * 3600;
   // Frames sent before this moment that have not arrived yet are in
   // flight; the players are taken down right after.
-  const uint64_t sent = SentVideo(sim) - sent0;
+  // Delivered first: every frame counted then was sent before the count of
+  // sent frames is read, so more delivered than sent means a frame twice.
   const uint64_t delivered = g_delivered.load() - delivered0;
+  const uint64_t sent = SentVideo(sim) - sent0;
   const int threadsRunning = Threads();
   const int fdsRunning = Descriptors();
   for (vzNetHandle h : players) vzNet_Free(h);
