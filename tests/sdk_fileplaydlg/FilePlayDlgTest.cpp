@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -435,13 +434,7 @@ TEST_F(FilePlayDlg, Screenshots) {
 
 int main(int argc, char** argv) {
   vztest::TempDir dir(vztest::ShortTempRoot());  // record names must fit 63 characters
-  const auto rc = dir / "asoundrc";
-  {
-    std::ofstream o(rc);
-    o << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << (dir / "played.raw").string()
-      << "\"\n  format \"raw\"\n}\n";
-  }
-  setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + rc.string()).c_str(), 1);
+  vztest::SendSoundToFile(dir.path());
   setenv("VZ_HOME", dir.str().c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
   QApplication app(argc, argv);

@@ -59,4 +59,14 @@ int ThreadsNamed(const std::string& prefix) {
   return n;
 }
 
+void SendSoundToFile(const std::filesystem::path& dir) {
+  const auto rc = dir / "asoundrc";
+  {
+    std::ofstream o(rc);
+    o << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << (dir / "played.raw").string()
+      << "\"\n  format \"raw\"\n}\n";
+  }
+  ::setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + rc.string()).c_str(), 1);
+}
+
 }  // namespace vztest

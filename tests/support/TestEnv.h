@@ -32,6 +32,12 @@ std::string ReadFileBytes(const std::filesystem::path& file);
 // Writes bytes to a file, replacing it.
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
 
+// Points ALSA's default device at a file below dir ("played.raw", raw
+// samples through the null plugin), so sound output works on machines
+// without a sound card and tests can read what was played. Call it before
+// anything opens ALSA.
+void SendSoundToFile(const std::filesystem::path& dir);
+
 // Threads of this process whose name starts with prefix.
 int ThreadsNamed(const std::string& prefix);
 
