@@ -138,6 +138,7 @@ TSettingsFile LoadAppSettings(const std::string& iniPath, const TAppSettingsDefa
       ReadSoundFile(ini, "AlmSoundFileName_DI", defaults.ProgramFolder + "Sound/Alm_DI.wav");
   settings.DDrawMode = static_cast<int32_t>(ReadRanged(ini, kSys, "DDrawMode", d.DDrawMode, 0, 1));
   settings.IsForcedSubStream = ReadFlag(ini, "IsForcedSubStream", d.IsForcedSubStream);
+  settings.SerialLookupHost = ini.ReadString(kSys, "SerialLookupHost", d.SerialLookupHost);
   settings.Reboot.W = static_cast<uint8_t>(ReadRanged(ini, kSys, "Reboot.W", d.Reboot.W, 0, 12));
   settings.Reboot.start_h = static_cast<uint8_t>(ReadRanged(ini, kSys, "Reboot.start_h", d.Reboot.start_h, 0, 23));
   settings.Reboot.start_m = static_cast<uint8_t>(ReadRanged(ini, kSys, "Reboot.start_m", d.Reboot.start_m, 0, 59));

@@ -53,6 +53,10 @@ struct TAppSettings {
   int32_t DDrawMode = 0;  // 0..1
   uint8_t IsForcedSubStream = 0;
   TRebootSchedule Reboot;
+  // The device dialog's serial-number lookup service, "host[:port]"; empty:
+  // serials are never looked up (no traffic to a host nobody chose). Set by
+  // hand in the file: read, never written.
+  std::string SerialLookupHost;
   // Section "PlayParam", read here, written only by SavePlayParam.
   std::string CycleInterval = "10";  // digits, seconds between screens
   uint8_t CycleActive = 0;

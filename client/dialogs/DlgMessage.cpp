@@ -1,5 +1,6 @@
 #include "DlgMessage.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -15,6 +16,19 @@ void ShowDlgMessage(const TShowMessage& hook, QWidget* parent, const QString& te
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
   box->open();
+}
+
+QString FieldLabel(const QWidget* form, const QWidget* field) {
+  for (const QLabel* label : form->findChildren<QLabel*>()) {
+    if (label->buddy() != field) continue;
+    QString text = label->text();
+    text.remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A)) || text.endsWith(QLatin1Char(' '))) {
+      text.chop(1);
+    }
+    return text;
+  }
+  return field->objectName();
 }
 
 }  // namespace vz

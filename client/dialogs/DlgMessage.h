@@ -15,4 +15,9 @@ using TShowMessage = std::function<void(const QString& text)>;
 // parent is null).
 void ShowDlgMessage(const TShowMessage& hook, QWidget* parent, const QString& text);
 
+// The caption of the label whose buddy field is, without its accelerator
+// and colon (the name a "must not be empty" message gives the field); the
+// field's object name when it has no label.
+QString FieldLabel(const QWidget* form, const QWidget* field);
+
 }  // namespace vz

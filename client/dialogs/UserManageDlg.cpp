@@ -25,21 +25,6 @@ QString FieldText(std::string_view field) {
   return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size()));
 }
 
-// The caption of the label an edit is known by, without its colon.
-QString LabelOf(const QWidget* form, const QLineEdit* edit) {
-  for (const QLabel* label : form->findChildren<QLabel*>()) {
-    if (label->buddy() == edit) {
-      QString text = label->text();
-      text.remove(QLatin1Char('&'));
-      while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A)) || text.endsWith(QLatin1Char(' '))) {
-        text.chop(1);
-      }
-      return text;
-    }
-  }
-  return edit->objectName();
-}
-
 }  // namespace
 
 TFUserManageDlg::TFUserManageDlg(QWidget* parent, TLangMgr* langMgr)
@@ -258,7 +243,7 @@ void TFUserManageDlg::BtnUserSaveClick() {
     if (e->text().isEmpty()) {
       QString text = LangForm->GetMsg(QStringLiteral("Msg_Empty"), 1);
       if (text.isEmpty()) text = QStringLiteral("%s不能为空!");
-      vz::ShowDlgMessage(OnShowMessage, this, text.replace(QLatin1String("%s"), LabelOf(this, e)));
+      vz::ShowDlgMessage(OnShowMessage, this, text.replace(QLatin1String("%s"), vz::FieldLabel(this, e)));
       e->setFocus();
       return;
     }

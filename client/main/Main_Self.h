@@ -130,6 +130,7 @@ class TFMain : public QMainWindow {
   void ActCaptureSearchExecute();
   void ActModifyPsdExecute();
   void BtnGroupManageClick();
+  void ActDevManageExecute();
   void ActUserManageExecute();
   void ActLogSearchExecute();
   void ActRemotePlayExecute();
@@ -163,6 +164,7 @@ class TFMain : public QMainWindow {
   std::array<int, 10> SplitNums() const;
   void RemoveRecord(uint32_t id);
   void PlayRecordFile();
+  void ApplyDevManage(TDevLst& working);
 
   TApp* app_ = nullptr;
   TDevLst* devLst_ = nullptr;

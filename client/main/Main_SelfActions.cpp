@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 #include "AppLang.h"
 #include "AppSettings.h"
 #include "AppText.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
+#include "DevManageDlg.h"
 #include "GroupManageDlg.h"
 #include "GroupTable.h"
 #include "LangMgr.h"
@@ -476,6 +478,31 @@ void TFMain::BtnGroupManageClick() {
     if (split != oldSplit) BtnSplit1Click(split);
   });
   dlg->open();
+}
+
+// The device dialog edits its own copy of the registry, loaded from the
+// files; OK merges it in.
+void TFMain::ActDevManageExecute() {
+  if (app_ == nullptr || devLst_ == nullptr || !BtnDevManage->isEnabled()) return;
+  auto* dlg = new TFDevManageDlg(devLst_->Folder(), this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->SerialLookupHost = app_->Settings.SerialLookupHost;
+  connect(dlg, &QDialog::accepted, this, [this, dlg] { ApplyDevManage(dlg->Working()); });
+  dlg->open();
+}
+
+// Records that go or change lose their panes and players first (outside
+// the registry's lock); then the merge, one save, one tree, and the changed
+// and added records that have a pane connect.
+void TFMain::ApplyDevManage(TDevLst& working) {
+  auto onRemoved = std::exchange(engine_->OnRemoved, nullptr);
+  for (const uint32_t id : vz::RecordsToUnplace(*devLst_, working)) engine_->RemoveFromPane(id);
+  engine_->OnRemoved = std::move(onRemoved);
+  const TDevLst::TDialogMerge merge = devLst_->MergeFrom(working);
+  devLst_->SaveDevices();
+  RebuildTree();
+  for (const uint32_t id : vz::RecordsToConnect(*devLst_, merge.Changed, merge.Added)) ConnectRecord(id);
+  ActState();
 }
 
 // The user dialog edits its own copy of the user block; OK writes it back.

@@ -26,6 +26,7 @@
 
 #include "ClientTestSupport.h"
 #include "ConsoleSkin.h"
+#include "DevManageDlg.h"
 #include "DevSim.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
@@ -296,13 +297,12 @@ TEST_F(Console, RightsPerUserGroup) {
     app_->UserGroup = c.group;
     Open();
     window_->BtnLiveClick(window_->BtnSystem);
-    for (QToolButton* b : {window_->BtnSysSetup, window_->BtnDevSearch, window_->BtnDevManage,
-                           window_->BtnDevRecCfg}) {
+    for (QToolButton* b : {window_->BtnSysSetup, window_->BtnDevSearch, window_->BtnDevRecCfg}) {
       EXPECT_EQ(b->isEnabled(), c.system) << b->objectName().toStdString();
       EXPECT_TRUE(b->isHidden()) << "no dialog behind " << b->objectName().toStdString();
     }
     // Shown to everybody, usable per right.
-    for (QToolButton* b : {window_->BtnSysLog, window_->BtnGroupManage}) {
+    for (QToolButton* b : {window_->BtnSysLog, window_->BtnGroupManage, window_->BtnDevManage}) {
       EXPECT_EQ(b->isEnabled(), c.system) << b->objectName().toStdString();
       EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
     }
@@ -364,6 +364,56 @@ TEST_F(Console, GroupDialogOkChangesTheCurrentLayoutAndGroupFile) {
   dlg->BtnCancel->click();
   EXPECT_EQ(window_->CurrentGrid()->SplitNum(), 9);
   EXPECT_EQ(Lst().Groups[1].SplitNum, 9);
+}
+
+// The device dialog's OK: a deleted record leaves its pane and its player,
+// an untouched one keeps playing, an added one connects; the file follows.
+TEST_F(Console, DeviceDialogOkMergesTheWorkingCopy) {
+  vzsim::DevSim sim(SimOf({"h264:qcif:10", "h264:qcif:10", "h264:qcif:10"}));
+  ASSERT_TRUE(sim.Start()) << sim.Error();
+  PlaceRecords(Lst(), {sim.Port(0), sim.Port(1)});
+  app_->Settings.IsRunAutoPlay = 1;
+  Open();
+  ASSERT_TRUE(Spin([&] { return Connected(0) && Connected(1); }));
+  void* const keptPlayer = Lst().Get(0)->Player;
+
+  window_->BtnLiveClick(window_->BtnSystem);
+  window_->BtnDevManage->click();
+  auto* dlg = window_->findChild<TFDevManageDlg*>();
+  ASSERT_NE(dlg, nullptr);
+  dlg->OnAsk = [](const QString&, std::function<void(bool)> answer) { answer(true); };
+  const TDevRecord* second = dlg->Working().Find("127.0.0.1", static_cast<uint16_t>(sim.Port(1)), 0);
+  ASSERT_NE(second, nullptr);
+  dlg->tvDev->setCurrentItem(DevTree::FindDevNode(dlg->tvDev, second->Id));
+  dlg->BtnDelClick();
+  dlg->BtnAddClick();
+  dlg->EdtDevIP->setText("127.0.0.1");
+  dlg->EdtDataPort->setText(QString::number(sim.Port(2)));
+  dlg->EdtUserName->setText("admin");
+  dlg->EdtPassword->setText("admin");
+  dlg->BtnSaveClick();
+  ASSERT_EQ(dlg->EditState(), vz::desBrowse);
+  dlg->BtnOK->click();
+
+  EXPECT_EQ(Lst().Count(), 2);
+  EXPECT_EQ(Lst().Find("127.0.0.1", static_cast<uint16_t>(sim.Port(1)), 0), nullptr);
+  TDevRecord* kept = Lst().Find("127.0.0.1", static_cast<uint16_t>(sim.Port(0)), 0);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->Player, keptPlayer);
+  TDevRecord* added = Lst().Find("127.0.0.1", static_cast<uint16_t>(sim.Port(2)), 0);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->PlayGroup, 1);
+  EXPECT_EQ(added->PlayIndex, 2);  // the pane the deleted record left
+  const uint32_t addedId = added->Id;
+  EXPECT_TRUE(Spin([&] {
+    const TDevRecord* r = Lst().FindById(addedId);
+    return r != nullptr && r->Player != nullptr && !window_->Engine()->WorkerRunning(addedId) &&
+           vzNet_IsConnect(static_cast<vzNetHandle>(r->Player));
+  }));
+  TDevLst reread(Lst().Folder());
+  ASSERT_TRUE(reread.LoadDevices());
+  EXPECT_EQ(reread.Count(), 2);
+  EXPECT_NE(reread.Find("127.0.0.1", static_cast<uint16_t>(sim.Port(2)), 0), nullptr);
 }
 
 TEST_F(Console, UserDialogOkWritesTheUserFilePrivate) {
