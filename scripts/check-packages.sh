@@ -31,7 +31,8 @@ expect_files() {
 expect_files vzsurveillance /usr/bin/vzSurveillance /usr/share/man/man1/vzSurveillance.1.gz /usr/share/applications/vzsurveillance.desktop \
   /usr/share/icons/hicolor/scalable/apps/vzsurveillance.svg /usr/share/mime/packages/vzsurveillance-record.xml \
   /usr/share/vzSurveillance/Language/en.ini /usr/share/vzSurveillance/Language/cn.ini \
-  /usr/share/vzSurveillance/Image/Skin.ini
+  /usr/share/vzSurveillance/Image/Skin.ini \
+  /usr/share/vzSurveillance/Sound/Alm_MD.wav /usr/share/vzSurveillance/Sound/Alm_DI.wav
 desktop-file-validate resources/desktop/vzsurveillance.desktop
 expect_files vzsurveillance-tools /usr/bin/vzDevSim /usr/bin/reccheck /usr/share/man/man1/vzDevSim.1.gz \
   /usr/share/man/man1/reccheck.1.gz
