@@ -281,9 +281,9 @@ void TFMain::BuildForm() {
   BtnDevSearch = MakeButton(PnlSystem, "BtnDevSearch", tr("Search"), 0, true);
   BtnNVRManage = MakeButton(PnlSystem, "BtnNVRManage", tr("Appliances"), 0, true);
   // Their dialogs (and the LAN search) are not part of this console yet.
-  for (QToolButton* b : {BtnSysSetup, BtnDevRecCfg, BtnDevSearch, BtnNVRManage}) b->hide();
+  for (QToolButton* b : {BtnDevRecCfg, BtnDevSearch, BtnNVRManage}) b->hide();
   n = 0;
-  for (QToolButton* b : {BtnDevManage, BtnGroupManage, BtnSysLog, BtnUserManage, BtnModifyPsd}) {
+  for (QToolButton* b : {BtnDevManage, BtnGroupManage, BtnSysSetup, BtnSysLog, BtnUserManage, BtnModifyPsd}) {
     sys->addWidget(b, n / 3, n % 3);
     ++n;
   }
@@ -339,6 +339,7 @@ void TFMain::BuildForm() {
   connect(BtnModifyPsd, &QToolButton::clicked, this, &TFMain::ActModifyPsdExecute);
   connect(BtnGroupManage, &QToolButton::clicked, this, &TFMain::BtnGroupManageClick);
   connect(BtnDevManage, &QToolButton::clicked, this, &TFMain::ActDevManageExecute);
+  connect(BtnSysSetup, &QToolButton::clicked, this, &TFMain::ActSysSetupExecute);
   connect(BtnUserManage, &QToolButton::clicked, this, &TFMain::ActUserManageExecute);
   connect(BtnSysLog, &QToolButton::clicked, this, &TFMain::ActLogSearchExecute);
   connect(BtnRemotePlay, &QToolButton::clicked, this, &TFMain::ActRemotePlayExecute);

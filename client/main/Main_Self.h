@@ -131,6 +131,7 @@ class TFMain : public QMainWindow {
   void ActModifyPsdExecute();
   void BtnGroupManageClick();
   void ActDevManageExecute();
+  void ActSysSetupExecute();
   void ActUserManageExecute();
   void ActLogSearchExecute();
   void ActRemotePlayExecute();

@@ -25,6 +25,7 @@
 #include "LogSearchDlg.h"
 #include "Main_Self.h"
 #include "ModifyPsdDlg.h"
+#include "SysParamDlg.h"
 #include "UserManageDlg.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
@@ -503,6 +504,29 @@ void TFMain::ApplyDevManage(TDevLst& working) {
   RebuildTree();
   for (const uint32_t id : vz::RecordsToConnect(*devLst_, merge.Changed, merge.Added)) ConnectRecord(id);
   ActState();
+}
+
+// The system parameters: OK takes the values, saves them (with the
+// autostart entry) and hands the running console what it uses.
+void TFMain::ActSysSetupExecute() {
+  if (app_ == nullptr || !BtnSysSetup->isEnabled()) return;
+  auto* dlg = new TFSysParamDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->SetSettings(app_->Settings, app_->IsRunWithDesktop != 0);
+  connect(dlg, &QDialog::accepted, this, [this, dlg] {
+    bool bootAutoRun = false;
+    dlg->GetSettings(app_->Settings, bootAutoRun);
+    app_->IsRunWithDesktop = bootAutoRun ? 1 : 0;
+    if (!app_->SaveSettings()) LblHint->setText(tr("The settings could not be saved."));
+    app_->WriteLog(2, app_->UserName, app_->LogTexts.SystemSetup);
+    vz::TConsoleSettings& cs = engine_->Settings();
+    cs.ImgEqualScaling = app_->Settings.IsImgEqualScaling != 0;
+    cs.SnapshotPath = app_->Settings.SnapshotPath;
+    cs.ForcedSubStream = app_->Settings.IsForcedSubStream != 0;
+    cs.DDrawMode = app_->Settings.DDrawMode;
+    engine_->LayoutChanged(currentScreen_);  // the sub-stream rule of the shown panes
+  });
+  dlg->open();
 }
 
 // The user dialog edits its own copy of the user block; OK writes it back.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -37,6 +38,7 @@
 #include "UserManageDlg.h"
 #include "class_Dbf.h"
 #include "SplitWindowEx.h"
+#include "SysParamDlg.h"
 #include "TestEnv.h"
 #include "class_App.h"
 #include "class_ConnectEngine.h"
@@ -297,12 +299,12 @@ TEST_F(Console, RightsPerUserGroup) {
     app_->UserGroup = c.group;
     Open();
     window_->BtnLiveClick(window_->BtnSystem);
-    for (QToolButton* b : {window_->BtnSysSetup, window_->BtnDevSearch, window_->BtnDevRecCfg}) {
+    for (QToolButton* b : {window_->BtnDevSearch, window_->BtnDevRecCfg}) {
       EXPECT_EQ(b->isEnabled(), c.system) << b->objectName().toStdString();
       EXPECT_TRUE(b->isHidden()) << "no dialog behind " << b->objectName().toStdString();
     }
     // Shown to everybody, usable per right.
-    for (QToolButton* b : {window_->BtnSysLog, window_->BtnGroupManage, window_->BtnDevManage}) {
+    for (QToolButton* b : {window_->BtnSysLog, window_->BtnGroupManage, window_->BtnDevManage, window_->BtnSysSetup}) {
       EXPECT_EQ(b->isEnabled(), c.system) << b->objectName().toStdString();
       EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
     }
@@ -414,6 +416,23 @@ TEST_F(Console, DeviceDialogOkMergesTheWorkingCopy) {
   ASSERT_TRUE(reread.LoadDevices());
   EXPECT_EQ(reread.Count(), 2);
   EXPECT_NE(reread.Find("127.0.0.1", static_cast<uint16_t>(sim.Port(2)), 0), nullptr);
+}
+
+TEST_F(Console, SystemParameterDialogOkSavesTheSettings) {
+  Open();
+  window_->BtnLiveClick(window_->BtnSystem);
+  window_->BtnSysSetup->click();
+  auto* dlg = window_->findChild<TFSysParamDlg*>();
+  ASSERT_NE(dlg, nullptr);
+  dlg->chkForcedSubStream->setChecked(true);
+  dlg->cbTimReboot->setCurrentIndex(11);
+  dlg->BtnOK->click();
+  EXPECT_EQ(app_->Settings.IsForcedSubStream, 1);
+  EXPECT_EQ(app_->Settings.Reboot.W, 11);
+  EXPECT_TRUE(window_->Engine()->Settings().ForcedSubStream);
+  TIniFile ini(app_->Paths().IniPath);
+  EXPECT_EQ(ini.ReadInteger("SysParam", "IsForcedSubStream", 0), 1);
+  EXPECT_EQ(ini.ReadInteger("SysParam", "Reboot.W", 0), 11);
 }
 
 TEST_F(Console, UserDialogOkWritesTheUserFilePrivate) {
