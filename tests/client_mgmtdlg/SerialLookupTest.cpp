@@ -1,6 +1,14 @@
 // The serial-number lookup: its address, its request and its reply parser.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
 #include "SerialLookup.h"
 
 namespace {
@@ -47,6 +55,62 @@ TEST(SerialLookup, ReplyLinesMatchTheSerialInTheirThirdNumber) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(vz::ParseSerialLookupReply(c.reply, c.serial), c.address);
   }
+}
+
+// A lookup service on loopback that answers one request with body.
+class OneShotServer {
+ public:
+  explicit OneShotServer(std::string body) : body_(std::move(body)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 1) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      return;
+    }
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char buf[2048];
+      while (request_.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request_.append(buf, static_cast<size_t>(n));
+      }
+      const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
+                                "\r\nConnection: close\r\n\r\n" + body_;
+      (void)::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      ::close(c);
+    });
+  }
+  ~OneShotServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+  // The request the service read; waits for the service to end.
+  std::string Finish() {
+    if (thread_.joinable()) thread_.join();
+    return request_;
+  }
+
+ private:
+  std::string body_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::string request_;
+  std::thread thread_;
+};
+
+TEST(SerialLookup, AsksTheServiceAndReadsItsReply) {
+  OneShotServer server("SN list\r\n0 1 77 0 10.20.30.40 0 0 0 - - -\r\n");
+  EXPECT_EQ(vz::SerialLookup(server.Host(), "77"), "10.20.30.40");
+  const std::string request = server.Finish();
+  EXPECT_EQ(request.rfind("GET /ipcam/sql.asp?style=0&SN=77 HTTP/1.1\r\n", 0), 0u) << request;
 }
 
 }  // namespace
