@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 }
 
 namespace vz {
@@ -26,6 +27,9 @@ struct TFrameFree {
 };
 struct TPacketFree {
   void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct TBsfFree {
+  void operator()(AVBSFContext* b) const { av_bsf_free(&b); }
 };
 
 }  // namespace
@@ -89,6 +93,30 @@ bool ProbePictureSize(AVCodecID codec, const uint8_t* data, std::size_t size, in
   width = frame->width;
   height = frame->height;
   return true;
+}
+
+std::vector<uint8_t> KeyFrameExtradata(AVCodecID codec, const uint8_t* data, std::size_t size) {
+  std::vector<uint8_t> out;
+  if (codec != AV_CODEC_ID_H264 && codec != AV_CODEC_ID_MPEG4) return out;
+  if (data == nullptr || size == 0 || size > static_cast<std::size_t>(kRecMaxFrameBytes)) return out;
+  const AVBitStreamFilter* f = av_bsf_get_by_name("extract_extradata");
+  if (f == nullptr) return out;
+  AVBSFContext* raw = nullptr;
+  if (av_bsf_alloc(f, &raw) < 0) return out;
+  std::unique_ptr<AVBSFContext, TBsfFree> bsf(raw);
+  bsf->par_in->codec_type = AVMEDIA_TYPE_VIDEO;
+  bsf->par_in->codec_id = codec;
+  if (av_bsf_init(bsf.get()) < 0) return out;
+  std::unique_ptr<AVPacket, TPacketFree> pkt(av_packet_alloc());
+  if (!pkt || av_new_packet(pkt.get(), static_cast<int>(size)) < 0) return out;
+  std::copy(data, data + size, pkt->data);
+  pkt->flags = AV_PKT_FLAG_KEY;
+  if (av_bsf_send_packet(bsf.get(), pkt.get()) < 0) return out;
+  if (av_bsf_receive_packet(bsf.get(), pkt.get()) < 0) return out;
+  std::size_t n = 0;
+  const uint8_t* side = av_packet_get_side_data(pkt.get(), AV_PKT_DATA_NEW_EXTRADATA, &n);
+  if (side != nullptr && n > 0) out.assign(side, side + n);
+  return out;
 }
 
 bool RecAudioStream(const TRecFileHeader& header, TMuxAudio& out, std::string& why) {

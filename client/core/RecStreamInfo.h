@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "RecFileFormat.h"
 #include "class_MuxOut.h"
@@ -35,6 +36,10 @@ bool RecPictureSize(const TRecFileHeader& header, int& width, int& height);
 // Decodes one key frame to learn its picture size; false when it does not
 // decode or the size is out of range.
 bool ProbePictureSize(AVCodecID codec, const uint8_t* data, std::size_t size, int& width, int& height);
+
+// The decoder set-up a key frame carries in-band (H.264 SPS/PPS, the MPEG-4
+// VOL header), for containers that keep it apart; empty when there is none.
+std::vector<uint8_t> KeyFrameExtradata(AVCodecID codec, const uint8_t* data, std::size_t size);
 
 // The audio stream the header describes: PCM of 8 or 16 bits, A-law or
 // mu-law, 1 or 2 channels, 8,000..48,000 samples per second. False, with

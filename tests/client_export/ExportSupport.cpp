@@ -106,4 +106,16 @@ TFromKey CountFromFirstKey(const std::string& file) {
   return c;
 }
 
+uint64_t KeyAtOrBefore(const std::string& file, uint64_t us) {
+  vz::TRecFileReader reader;
+  if (!reader.Open(file) || !reader.Seek(vz::kRecFirstFrameOffset)) return 0;
+  uint64_t key = 0;
+  vz::TRecFrame head{};
+  while (reader.PeekHead(head) && head.Head.TimeStamp <= us) {
+    if (head.IsVideoKey()) key = head.Head.TimeStamp;
+    reader.Skip(head);
+  }
+  return key;
+}
+
 }  // namespace exporttest

@@ -48,5 +48,8 @@ struct TFromKey {
   uint64_t LastStamp = 0;
 };
 TFromKey CountFromFirstKey(const std::string& file);
+// Time stamp (microseconds) of the last video key frame at or before `us`
+// in the file; 0 when there is none.
+uint64_t KeyAtOrBefore(const std::string& file, uint64_t us);
 
 }  // namespace exporttest
