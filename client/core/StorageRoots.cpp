@@ -44,6 +44,22 @@ void TStorageRoots::Save(TIniFile& ini) const {
   }
 }
 
+bool TStorageRoots::LoadFile(const std::string& iniPath) {
+  TIniFile ini;
+  const bool read = ini.Load(iniPath);
+  Load(ini);
+  std::error_code ec;
+  return read || !fs::exists(iniPath, ec);
+}
+
+bool TStorageRoots::SaveFile(const std::string& iniPath) const {
+  TIniFile ini;
+  std::error_code ec;
+  if (!ini.Load(iniPath) && fs::exists(iniPath, ec)) return false;
+  Save(ini);
+  return ini.Save(iniPath);
+}
+
 bool TStorageRoots::Present(const std::string& root) {
   if (root.empty()) return false;
   std::error_code ec;

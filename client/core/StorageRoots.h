@@ -29,6 +29,10 @@ class TStorageRoots {
 
   void Load(const TIniFile& ini);
   void Save(TIniFile& ini) const;
+  // The settings file's section: a missing file gives no roots; a file that
+  // exists but cannot be read is never written (false).
+  bool LoadFile(const std::string& iniPath);
+  bool SaveFile(const std::string& iniPath) const;
 
   // True while the folder holds the marker file.
   static bool Present(const std::string& root);
