@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,13 +25,6 @@ struct TCandidate {
   uint64_t Size = 0;
 };
 
-bool StatvfsSpace(const std::string& root, uint64_t& total, uint64_t& avail) {
-  struct statvfs st {};
-  if (::statvfs(root.c_str(), &st) != 0) return false;
-  total = static_cast<uint64_t>(st.f_blocks) * st.f_frsize;
-  avail = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
-  return true;
-}
 
 bool Digits(const std::string& s, size_t from, size_t n) {
   if (s.size() < from + n) return false;
@@ -143,7 +135,7 @@ std::vector<TRecycleResult> RecycleOnce(const TRecyclerConfig& config) {
     TRecycleResult result;
     result.Slot = TDiskTable::Letter(slot);
     uint64_t total = 0, avail = 0;
-    if (!(config.Space ? config.Space(root, total, avail) : StatvfsSpace(root, total, avail))) continue;
+    if (!(config.Space ? config.Space(root, total, avail) : TStorageRoots::Space(root, total, avail))) continue;
     result.FreeMB = avail / kMB;
     if (result.FreeMB >= static_cast<uint64_t>(std::max(config.MinFreeSize, 0))) {
       results.push_back(std::move(result));

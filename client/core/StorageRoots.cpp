@@ -1,5 +1,7 @@
 #include "StorageRoots.h"
 
+#include <sys/statvfs.h>
+
 #include <filesystem>
 
 #include "DiskTable.h"
@@ -99,4 +101,12 @@ std::string TStorageRoots::Resolve(const std::string& stored) const {
   if (rest.empty() || rest.is_absolute() || *rest.begin() == "..") return {};
   const std::string& root = roots_[static_cast<size_t>(slot)];
   return (root == "/" ? root : root + "/") + rest.string();
+}
+
+bool TStorageRoots::Space(const std::string& root, uint64_t& total, uint64_t& avail) {
+  struct statvfs st {};
+  if (::statvfs(root.c_str(), &st) != 0) return false;
+  total = static_cast<uint64_t>(st.f_blocks) * st.f_frsize;
+  avail = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+  return true;
 }

@@ -11,6 +11,7 @@
 //
 // A plain value; the owner says which lock guards it.
 #include <array>
+#include <cstdint>
 #include <string>
 
 class TIniFile;
@@ -39,6 +40,9 @@ class TStorageRoots {
   // Writes the marker (the folder must exist); false when it cannot.
   static bool Mark(const std::string& root);
   bool SlotPresent(int slot) const;
+  // A root's size and the space available to us, in bytes (statvfs:
+  // f_blocks and f_bavail times f_frsize); false when it cannot be read.
+  static bool Space(const std::string& root, uint64_t& total, uint64_t& avail);
 
   // "C:/Rec/..." for a full path below a slot's root; "" when under none.
   std::string ToStored(const std::string& fullPath) const;

@@ -1,6 +1,5 @@
 #include "class_DiskMgr.h"
 
-#include <sys/statvfs.h>
 #include <time.h>
 
 #include <cstring>
@@ -18,13 +17,6 @@ namespace {
 constexpr uint64_t kMB = 1024 * 1024;
 constexpr int64_t kEmptyFileBytes = 256;
 
-bool StatvfsSpace(const std::string& root, uint64_t& total, uint64_t& avail) {
-  struct statvfs st {};
-  if (::statvfs(root.c_str(), &st) != 0) return false;
-  total = static_cast<uint64_t>(st.f_blocks) * st.f_frsize;
-  avail = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
-  return true;
-}
 
 double LocalDateTimeNowValue() {
   timespec ts{};
@@ -147,7 +139,7 @@ bool TDiskMgr::RefreshAndChoose(bool selectedOnly) {
   for (size_t k = 0; k < slots.size(); ++k) {
     const std::string& root = roots.Root(slots[k]);
     if (!TStorageRoots::Present(root)) continue;
-    const bool ok = options_.Space ? options_.Space(root, total[k], avail[k]) : StatvfsSpace(root, total[k], avail[k]);
+    const bool ok = options_.Space ? options_.Space(root, total[k], avail[k]) : TStorageRoots::Space(root, total[k], avail[k]);
     present[k] = ok ? 1 : 0;
     if (!ok) total[k] = avail[k] = 0;
   }
