@@ -57,12 +57,14 @@ uint64_t FindStart(TRecFileReader& r, int64_t from_us, int64_t to_us) {
 
 }  // namespace
 
-std::string RecClockText(int64_t seconds) {
+std::string RecClockText(int64_t seconds, bool readable) {
   const time_t t = static_cast<time_t>(seconds);
   std::tm tm{};
   gmtime_r(&t, &tm);  // the record clock is local wall time already
   char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &tm);
+  const std::size_t n = readable ? std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm)
+                                 : std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &tm);
+  if (n == 0) return {};
   return text;
 }
 

@@ -54,7 +54,8 @@ class TRangeExport {
                                           TRangeFormat format, const std::string& folder);
 };
 
-// The text of a record-clock second as "yyyymmdd_hhmmss".
-std::string RecClockText(int64_t seconds);
+// The text of a record-clock second, "yyyymmdd_hhmmss" (for file names) or,
+// readable, "yyyy-mm-dd hh:mm:ss".
+std::string RecClockText(int64_t seconds, bool readable = false);
 
 }  // namespace vz

@@ -132,6 +132,7 @@ class TFMain : public QMainWindow {
   void BtnGroupManageClick();
   void ActUserManageExecute();
   void ActLogSearchExecute();
+  void ActFilePlayExecute();
   void ActRemotePlayExecute();
   void BtnPreScreenClick(bool next);
   void BtnCycleClick();
