@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "AppText.h"
 #include "DevTree.h"
 #include "DlgReportList.h"
 #include "LangForm.h"
@@ -213,6 +214,13 @@ void TFRecSearchDlg::LangFormLanguageChange(QObject*, const QString&) {
     cbRecType->addItems(items.split(QLatin1Char('/')));
   }
   cbRecType->setCurrentIndex(index >= 0 && index < cbRecType->count() ? index : 0);
+  // The group names follow the language, as on the console (not saved here).
+  vz::SetField(devLst_.Groups[0].Name, ToStd(Text("GroupNoUsed", "GroupNoUsed")));
+  const std::string groupName = ToStd(Text("GroupName", "Group %d"));
+  for (int i = 1; i <= vz::kMaxGroup; ++i) {
+    vz::SetField(devLst_.Groups[i].Name, SubstituteText(groupName, {std::to_string(i)}));
+  }
+  DevTree::BuildTree(tvDev, devLst_);
 }
 
 void TFRecSearchDlg::tvDevChange() {

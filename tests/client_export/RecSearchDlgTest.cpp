@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "DialogsTestLang.h"
 #include "ExportSupport.h"
 #include "RecSearchDlg.h"
 #include "TestEnv.h"
@@ -45,9 +46,9 @@ struct Fixture {
   QString played;
   bool queue = false;
 
-  explicit Fixture(int count, int seconds, int spacing) {
+  explicit Fixture(int count, int seconds, int spacing, TLangMgr* lang = nullptr) {
     rec = MakeSimRecordings((dir / "sim").string(), "h264:cif:25:256:12", count, seconds, kFirst, spacing);
-    dlg = std::make_unique<TFRecSearchDlg>(nullptr, nullptr, (dir / "prog").string() + "/");
+    dlg = std::make_unique<TFRecSearchDlg>(nullptr, lang, (dir / "prog").string() + "/");
     const std::vector<TRecSearchResult> results = ResultsOf(rec);
     dlg->OnSearch = [this, results](const TRecSearchQuery& q) {
       asked = q;
@@ -138,16 +139,23 @@ TEST(RecSearchDlg, RangeExportWritesOneFileAndSumPerCamera) {
   EXPECT_EQ(sums, 1);
 }
 
-// With VZ_SCREENSHOT_DIR set (under Xvfb), the dialog with results.
+// With VZ_SCREENSHOT_DIR set (under Xvfb), the dialog with results, in
+// English and Chinese.
 TEST(RecSearchDlg, ScreenshotWithResults) {
   const QByteArray shots = qgetenv("VZ_SCREENSHOT_DIR");
   if (shots.isEmpty()) GTEST_SKIP() << "VZ_SCREENSHOT_DIR not set";
-  Fixture f(4, 2, 600);
-  f.SearchAll();
-  f.dlg->lv->topLevelItem(1)->setCheckState(0, Qt::Checked);
-  f.dlg->show();
-  f.dlg->resize(1200, 560);
-  EXPECT_TRUE(f.dlg->grab().toImage().save(QString::fromLocal8Bit(shots) + QStringLiteral("/recsearch_results.png")));
+  dlgtest::Languages langs;
+  const char* names[][2] = {{"English", "en"}, {"简体中文", "cn"}};
+  for (const auto& n : names) {
+    langs.Select(n[0]);
+    Fixture f(4, 2, 600, &langs.Mgr());
+    f.SearchAll();
+    f.dlg->lv->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    f.dlg->show();
+    f.dlg->resize(1200, 560);
+    EXPECT_TRUE(f.dlg->grab().toImage().save(QString::fromLocal8Bit(shots) +
+                                             QStringLiteral("/recsearch_results_%1.png").arg(n[1])));
+  }
 }
 
 }  // namespace

@@ -86,13 +86,13 @@ TEST(ToAVIDlg, ScreenshotMidRun) {
   const QByteArray shots = qgetenv("VZ_SCREENSHOT_DIR");
   if (shots.isEmpty()) GTEST_SKIP() << "VZ_SCREENSHOT_DIR not set";
   vztest::TempDir dir;
-  const TSimRecordings rec = MakeSimRecordings((dir / "sim").string(), "h264:cif:25:256:25", 2, 20, kFirst, 600);
+  const TSimRecordings rec = MakeSimRecordings((dir / "sim").string(), "h264:cif:25:256:25", 2, 120, kFirst, 600);
   const QString out = QString::fromStdString((dir / "out").string());
   QDir().mkpath(out);
   auto* dlg = new TFToAVIDlg(nullptr, nullptr, Sources(rec), out);
   dlg->OnOpenFolder = [](const QString&) {};
   dlg->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->PB->value() > 100; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->PB->value() > 100 && dlg->PB->value() < 900; }, kWaitMs));
   const QImage shot = dlg->grab().toImage();
   EXPECT_TRUE(shot.save(QString::fromLocal8Bit(shots) + QStringLiteral("/toavi_midrun.png")));
   dlg->BtnCancelClick();
