@@ -14,11 +14,16 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <filesystem>
+#include <unistd.h>
 
 #include "DialogsTestLang.h"
 #include "ExportSupport.h"
+#include "DiskTable.h"
+#include "RecIdx.h"
 #include "RecSearchDlg.h"
+#include "StorageRoots.h"
 #include "TestEnv.h"
+#include "class_DiskMgr.h"
 
 namespace {
 
@@ -97,6 +102,52 @@ TEST(RecSearchDlg, SearchAllListsTheRecordingsAndPlayLogsEachFile) {
   EXPECT_EQ(f.played, a + "\n" + c + "\n");
   EXPECT_TRUE(f.queue);
   EXPECT_EQ(f.logged, (QStringList{a, c}));
+}
+
+// The storage manager's own index: the recordings reported as the recorder
+// reports them, searched by the dialog between two moments.
+TEST(RecSearchDlg, RowsFromTheStorageIndexOfSimulatorRecordings) {
+  Fixture f(3, 2, 600);
+  const std::string root = (f.dir / "rootC").string();
+  fs::create_directories(root);
+  ASSERT_TRUE(TStorageRoots::Mark(root));
+  TStorageRoots roots;
+  ASSERT_TRUE(roots.SetRoot(TDiskTable::SlotOf('C'), root));
+  TDiskMgr::TOptions o;
+  o.ProgramFolder = (f.dir / "prog").string() + "/";
+  o.ShareName = "/vzexp_" + std::to_string(::getpid());
+  o.Space = [](const std::string&, uint64_t& total, uint64_t& avail) {
+    total = avail = uint64_t{100} << 30;
+    return true;
+  };
+  o.Now = [] { return DateTimeOfLocal(kFirst + 7200); };
+  TDiskMgr disk(std::move(o));
+  disk.SetRoots(roots);
+  std::vector<std::string> stored;
+  for (std::size_t i = 0; i < f.rec.Files.size(); ++i) {
+    const vzsim::SimRecording& r = f.rec.Recordings[i];
+    const fs::path dest = fs::path(root) / "Rec/127.0.0.1_7000" / fs::path(f.rec.Files[i]).filename();
+    fs::create_directories(dest.parent_path());
+    fs::copy_file(f.rec.Files[i], dest);
+    uint32_t pos = 0;
+    ASSERT_TRUE(disk.RecordStarted("127.0.0.1", 7000, 0, 1, DateTimeOfLocal(r.start), dest.string(), pos));
+    ASSERT_TRUE(disk.RecordEnded("127.0.0.1", 7000, 0, 1, DateTimeOfLocal(r.start), DateTimeOfLocal(r.end), r.size,
+                                 dest.string(), pos));
+    stored.push_back(dest.string());
+  }
+  f.dlg->OnSearch = [&disk](const TRecSearchQuery& q) { return disk.Search(q); };
+  // From just before the second recording to the end of the day: two rows.
+  const QDateTime from = QDateTime::fromSecsSinceEpoch(kFirst + 590, Qt::UTC);
+  f.dlg->dtDate1->setDate(from.date());
+  f.dlg->dtTime1->setTime(from.time());
+  f.dlg->dtDate2->setDate(from.date());
+  f.dlg->dtTime2->setTime(QTime(23, 59, 59));
+  f.SearchAll();
+  ASSERT_EQ(f.dlg->lv->topLevelItemCount(), 2);
+  EXPECT_EQ(f.dlg->lv->topLevelItem(0)->text(1), QString::fromStdString(stored[2]));
+  EXPECT_EQ(f.dlg->lv->topLevelItem(1)->text(1), QString::fromStdString(stored[1]));
+  EXPECT_EQ(f.dlg->lv->topLevelItem(1)->text(3), "2023-11-14 22:23:20");
+  EXPECT_EQ(f.dlg->lv->topLevelItem(1)->text(5), "2");
 }
 
 TEST(RecSearchDlg, ToAVIOpensTheExportWithTheTickedFiles) {
