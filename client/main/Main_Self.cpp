@@ -258,10 +258,11 @@ void TFMain::BuildForm() {
   BtnRemotePlay = MakeButton(PnlLive, "BtnRemotePlay", tr("Playback"), 0, true);
   BtnPlayFile = MakeButton(PnlLive, "BtnPlayFile", tr("Files"), 0, true);
   // Their dialogs are not part of this console yet.
-  for (QToolButton* b : {BtnAlarm, BtnDevSetup, BtnPlayFile}) b->hide();
+  for (QToolButton* b : {BtnAlarm, BtnDevSetup}) b->hide();
   int n = 0;
   for (QToolButton* b :
-       {BtnConnect, BtnDisconn, BtnDelDev, BtnSnapshot, BtnRec, BtnTalk, BtnRemotePlay, BtnCaptureSearch}) {
+       {BtnConnect, BtnDisconn, BtnDelDev, BtnSnapshot, BtnRec, BtnTalk, BtnRemotePlay, BtnCaptureSearch,
+        BtnPlayFile}) {
     cmdGrid->addWidget(b, n / 4, n % 4);
     if (b != BtnConnect) ++n;  // Connect and Disconnect share a place: one is visible
   }
@@ -343,6 +344,7 @@ void TFMain::BuildForm() {
   connect(BtnUserManage, &QToolButton::clicked, this, &TFMain::ActUserManageExecute);
   connect(BtnSysLog, &QToolButton::clicked, this, &TFMain::ActLogSearchExecute);
   connect(BtnRemotePlay, &QToolButton::clicked, this, &TFMain::ActRemotePlayExecute);
+  connect(BtnPlayFile, &QToolButton::clicked, this, &TFMain::ActFilePlayExecute);
   connect(mConnect, &QAction::triggered, this, &TFMain::BtnConnectClick);
   connect(mDisconn, &QAction::triggered, this, &TFMain::BtnDisconnClick);
   connect(mDelete, &QAction::triggered, this, &TFMain::BtnDelDevClick);

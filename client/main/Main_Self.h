@@ -134,6 +134,7 @@ class TFMain : public QMainWindow {
   void ActSysSetupExecute();
   void ActUserManageExecute();
   void ActLogSearchExecute();
+  void ActFilePlayExecute();
   void ActRemotePlayExecute();
   void BtnPreScreenClick(bool next);
   void BtnCycleClick();

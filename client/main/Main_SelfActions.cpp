@@ -26,11 +26,13 @@
 #include "Main_Self.h"
 #include "ModifyPsdDlg.h"
 #include "SysParamDlg.h"
+#include "RecSearchDlg.h"
 #include "UserManageDlg.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
 #include "class_ConnectEngine.h"
 #include "class_Dbf.h"
+#include "class_DiskMgr.h"
 #include "class_DevLst.h"
 #include "vzSDK.h"
 
@@ -557,6 +559,28 @@ void TFMain::ActLogSearchExecute() {
   const TDbf* dbf = app_->Dbf();
   dlg->OnSearchLog = [dbf](TLogLst& result, uint8_t kind, double endTime, double startTime) {
     return dbf->SearchLog(result, kind, endTime, startTime);
+  };
+  dlg->open();
+}
+
+// The record search over the storage manager's index. Its searches run on
+// the global thread pool, like the log search's; the manager belongs to the
+// application object, which outlives the pool's tasks.
+void TFMain::ActFilePlayExecute() {
+  if (app_ == nullptr) return;
+  auto* dlg = new TFRecSearchDlg(this, nullptr, app_->Paths().ProgramFolder);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  if (TDiskMgr* disk = app_->DiskMgr()) {
+    dlg->OnSearch = [disk](const TRecSearchQuery& q) { return disk->Search(q); };
+  }
+  TApp* app = app_;
+  dlg->OnWriteLog = [app](const QString& path) {
+    app->WriteLog(1, app->UserName, app->LogTexts.PlayFile + " " + path.toUtf8().toStdString());
+  };
+  const int scaling = app_->Settings.IsImgEqualScaling != 0 ? 1 : 0;
+  dlg->OnPlayFile = [scaling](const QString& list, bool queue, int lang) {
+    const QByteArray names = QFile::encodeName(list);
+    vzFile_PlayFile(names.constData(), queue ? 1 : 0, 1, lang, 0, scaling, 0);
   };
   dlg->open();
 }

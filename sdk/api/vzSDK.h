@@ -187,6 +187,10 @@ typedef void (*vzRecStopCallback)(const char* Addr, int32_t Port, int32_t Chl, i
                                   int64_t FileSize, double StartTime, double StopTime,
                                   const char* FileName, int32_t Extra);
 typedef void (*vzRecPathCallback)(char* Dest);
+/* The path event of vzNet_SetRecordEventEx: Dest holds DestSize bytes (the
+ * system's longest path, PATH_MAX); the folder written there must end with a
+ * NUL inside them, a text that fills the buffer without one is ignored. */
+typedef void (*vzRecPathExCallback)(char* Dest, int32_t DestSize);
 
 /* Creates a player. *Handle is cleared first, then set to the new player;
  * 0 (and a null *Handle) when it could not be created or Handle is null.
@@ -203,6 +207,11 @@ VZSDK_API vzBool vzNet_SetCallBack(vzNetHandle Handle, vzNetDataCallback VideoCa
                                    vzNetDrawCallback DrawCallback, void* UserData);
 VZSDK_API vzBool vzNet_SetRecordEvent(vzNetHandle Handle, vzRecStartCallback RecStartCallback,
                                       vzRecStopCallback RecStopCallback, vzRecPathCallback RecPathCallback);
+/* As vzNet_SetRecordEvent, with a path event that may hand back a folder of
+ * any length the system allows. Either setter replaces all three events set
+ * by the other. */
+VZSDK_API vzBool vzNet_SetRecordEventEx(vzNetHandle Handle, vzRecStartCallback RecStartCallback,
+                                        vzRecStopCallback RecStopCallback, vzRecPathExCallback RecPathCallback);
 /* Logs in on the stream connection at DevAddr:DataPort (a dotted address, a
  * host name with at least two dots, otherwise a P2P UID), fetches the whole
  * device configuration and starts the reading thread; blocks. SvrAddr is the

@@ -1,10 +1,12 @@
 #include "class_Recorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "AppPaths.h"
 #include "LogWriter.h"
@@ -102,15 +104,17 @@ std::string TRecorder::FolderFor(TState& s, TDateTime now) {
   std::string& own = s.kind == TRecKind::Normal ? settings.NmlRecPath : settings.AlmRecPath;
   const TRecEvents events = host_->Events();
   if (events.Path) {
-    // Room beyond the 40 bytes the event may use: a callback that writes
-    // past them hits our spare bytes, not the stack.
-    char buffer[256] = {};
-    CallEvent("RecPath", [&] { events.Path(buffer); });
-    const std::size_t n = strnlen(buffer, kRecPathEventBytes);
-    if (n == kRecPathEventBytes) {
-      WriteLog("Recorder: record folder from the path event does not fit 40 bytes");
+    // The sized event gets PATH_MAX bytes; the 40-byte one gets room beyond
+    // its 40 bytes, so a callback that writes past them hits our spare
+    // bytes, not the stack.
+    const std::size_t size = std::clamp<std::size_t>(events.PathBytes, 1, kRecPathExBytes);
+    std::vector<char> buffer(std::max<std::size_t>(size, 256), '\0');
+    CallEvent("RecPath", [&] { events.Path(buffer.data(), size); });
+    const std::size_t n = strnlen(buffer.data(), size);
+    if (n == size) {
+      WriteLogF("Recorder: record folder from the path event does not fit %zu bytes", size);
     } else if (n > 0) {
-      own.assign(buffer, n);
+      own.assign(buffer.data(), n);
     }
   }
   if (own.empty()) {

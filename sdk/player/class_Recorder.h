@@ -7,9 +7,8 @@
 // closed once its extended end lies more than an hour after its start.
 // Files are named <folder>/<SvrAddr>_<DataPort>/yyyymmdd_hhnnss_0.av; an
 // empty folder of the other kind defaults to <storage root>/Rec/yyyymmdd/
-// or <storage root>/Alm/yyyymmdd/. A full file name longer than 63
-// characters does not fit the index and the events' name fields: the start
-// is refused and logged, the name is never cut.
+// or <storage root>/Alm/yyyymmdd/. A full file name longer than the
+// system's path limit is refused and logged, never cut.
 //
 // Threads: start, stop and queries run on API threads; WriteFrame (through
 // AlarmRecorder()/NormalRecorder()) on the player's receiving thread, which
@@ -19,6 +18,7 @@
 // cannot take at once rather than wait. The events run on the thread that
 // starts or stops, with that kind's lock held: an event that starts or
 // stops a recording of the same kind gets false instead of a deadlock.
+#include <climits>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -47,9 +47,11 @@ struct TRecEvents {
   std::function<void(const char* addr, int32_t port, int32_t chl, int32_t kind, int64_t bytes,
                      TDateTime start, TDateTime end, const char* file, int32_t user_slot)>
       Stop;
-  // Fills a 40-byte buffer with a folder; a non-empty text replaces the
-  // folder of the kind being started.
-  std::function<void(char* folder40)> Path;
+  // Fills a buffer of PathBytes bytes with a folder; a non-empty text
+  // ending in a NUL inside them replaces the folder of the kind being
+  // started.
+  std::function<void(char* folder, std::size_t size)> Path;
+  std::size_t PathBytes = 40;
 };
 
 // What the player tells the recorder when a file starts.
@@ -83,8 +85,11 @@ class IRecorderHost {
   virtual std::string StorageRoot() = 0;
 };
 
-constexpr std::size_t kRecFileNameMax = 63;
+// A record file's full name, folder included, and the longest folder the
+// sized path event may hand back: the system's path limit.
+constexpr std::size_t kRecFileNameMax = PATH_MAX - 1;
 constexpr std::size_t kRecPathEventBytes = 40;
+constexpr std::size_t kRecPathExBytes = PATH_MAX;
 constexpr int64_t kRecAlarmCapMs = 3600 * 1000;
 
 class TRecorder : public IPlayRecording {

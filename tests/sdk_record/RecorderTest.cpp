@@ -304,8 +304,8 @@ TEST_F(RecorderTest, StartsAreRefusedWhereTheyMayNotRun) {
       {"normal, no folder", [](THostState& s) { s.settings.NmlRecPath.clear(); }, false, 0},
       {"alarm, no folder", [](THostState& s) { s.settings.AlmRecPath.clear(); }, true, 0},
       {"address does not fit the header", [](THostState& s) { s.info.SvrAddr = "cam.site.example.org"; }, false, 0},
-      {"name does not fit 63 characters", [](THostState& s) { s.settings.NmlRecPath += std::string(40, 'x'); },
-       false, 0},
+      {"name does not fit the path limit",
+       [](THostState& s) { s.settings.NmlRecPath += "/" + std::string(PATH_MAX, 'x'); }, false, 0},
       {"folder cannot be made", [](THostState& s) { s.settings.NmlRecPath = "/proc/none"; }, false, 0},
   };
   for (const Case& c : cases) {
@@ -321,22 +321,28 @@ TEST_F(RecorderTest, StartsAreRefusedWhereTheyMayNotRun) {
 }
 
 TEST_F(RecorderTest, PathEventChoosesTheFolderAndDefaultsFillTheOther) {
+  const std::string deep = "/" + std::string(120, 'd') + "/" + std::string(120, 'e');
   struct Case {
     const char* name;
     std::string text;
     std::string normal_before;
     bool ok;
     std::string normal_after;  // relative to the test folder
+    std::size_t bytes = 40;  // the path event's buffer
   } cases[] = {
       {"event folder", "/p", "", true, "/p/"},
       {"empty event keeps the set folder", "", "/n", true, "/n"},
       {"empty event, none set", "", "", false, ""},
       {"40 bytes without end", std::string(40, 'q'), "/n", true, "/n"},
+      {"40-byte event cuts nothing, takes nothing", deep, "/n", true, "/n"},
+      {"sized event, long folder", deep, "", true, deep + "/", vz::kRecPathExBytes},
+      {"sized event without end", std::string(vz::kRecPathExBytes, 'q'), "/n", true, "/n", vz::kRecPathExBytes},
   };
   for (const Case& c : cases) {
     THostState state;
     rectest::DefaultState(state, dir_.str());
     state.path_event = true;
+    state.path_bytes = c.bytes;
     state.path_text = c.text.empty() || c.text[0] != '/' ? c.text : dir_.str() + c.text + "/";
     state.settings.NmlRecPath = c.normal_before.empty() ? "" : dir_.str() + c.normal_before;
     state.settings.AlmRecPath.clear();
