@@ -32,6 +32,12 @@ inline int CountCmd(const vzsim::DevSim& sim, int device, uint32_t cmd) {
   return n;
 }
 
+// Waits until the device has received exactly `count` commands of one code
+// (a command may reach the journal a little after its answer).
+inline bool CmdCountIs(const vzsim::DevSim& sim, int device, uint32_t cmd, int count) {
+  return WaitFor([&] { return CountCmd(sim, device, cmd) >= count; }, 10000) && CountCmd(sim, device, cmd) == count;
+}
+
 class SimControls : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -16,7 +16,6 @@
 
 namespace {
 
-using axtest::CountCmd;
 using axtest::WaitFor;
 using vzsdk::TIAxPlay;
 
@@ -77,14 +76,14 @@ TEST_F(AxSim, ColourPropertiesSendOnlyChangesAndClamp) {
   const int b = c.GetBrightness();
   sim_->ClearJournal(0);
   c.SetBrightness(b);
-  EXPECT_EQ(CountCmd(*sim_, 0, kSetColours), 0);  // unchanged: nothing sent
+  EXPECT_TRUE(axtest::CmdCountIs(*sim_, 0, kSetColours, 0));  // unchanged: nothing sent
   c.SetBrightness(300);
-  EXPECT_EQ(CountCmd(*sim_, 0, kSetColours), 1);
+  EXPECT_TRUE(axtest::CmdCountIs(*sim_, 0, kSetColours, 1));
   EXPECT_EQ(c.GetBrightness(), 255);
   c.SetBrightness(255);
-  EXPECT_EQ(CountCmd(*sim_, 0, kSetColours), 1);
+  EXPECT_TRUE(axtest::CmdCountIs(*sim_, 0, kSetColours, 1));
   c.SetContrast(-7);
-  EXPECT_EQ(CountCmd(*sim_, 0, kSetColours), 2);
+  EXPECT_TRUE(axtest::CmdCountIs(*sim_, 0, kSetColours, 2));
   EXPECT_EQ(c.GetContrast(), 0);
   EXPECT_EQ(c.GetBrightness(), 255);  // the other four were sent as cached
 }
