@@ -38,8 +38,7 @@ void TFMain::ShowColours() {
 void TFMain::BtnConnClick() {
   if (Connected()) return;
   if (!AxNet_Connect()) return;
-  vzNet_SetDevTime(NetHandle(), static_cast<int64_t>(QDateTime::currentDateTime().toSecsSinceEpoch() +
-                                                     QDateTime::currentDateTime().offsetFromUtc()));
+  vzNet_SetDevTime(NetHandle(), vz_GetTime());  // the PC's local time
   vzNet_ImgEqualScaling(NetHandle(), 1);
   AxNet_SetRecPath(recordFolder_, recordFolder_, snapshotFolder_);
   AxNet_Play(1, 1);

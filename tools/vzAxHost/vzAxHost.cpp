@@ -1,7 +1,7 @@
 // vzAxHost: an example host of the SDK's embeddable controls.
 //
 // It loads the SDK library at run time, creates the bare control "IAxPlay"
-// (A) and the control with its operator panel "IvzPlay" (B) side by side,
+// (A) and the control with its operator panel "IvzPlay" (B) one above the other,
 // and drives them only by name, as any late-binding host does: methods
 // through QMetaObject, properties by name, events by signal name. What it
 // does comes from a small script (AxHostScript.h):
@@ -14,7 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QMetaClassInfo>
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -84,26 +84,27 @@ int main(int argc, char** argv) {
 
   QWidget window;
   window.setWindowTitle(QStringLiteral("vzAxHost"));
-  auto* layout = new QHBoxLayout(&window);
+  auto* layout = new QVBoxLayout(&window);
   QMap<QString, QObject*> controls;
   const struct {
     const char* letter;
     const char* className;
-  } wanted[] = {{"A", "IAxPlay"}, {"B", "IvzPlay"}};
+    int stretch;
+  } wanted[] = {{"A", "IAxPlay", 2}, {"B", "IvzPlay", 3}};
   for (const auto& w : wanted) {
     auto* control = static_cast<QWidget*>(create(&window, w.className));
     if (control == nullptr) {
       std::fprintf(stderr, "vzAxHost: no control %s\n", w.className);
       continue;
     }
-    layout->addWidget(control, 1);
+    layout->addWidget(control, w.stretch);
     controls.insert(QString::fromLatin1(w.letter), control);
   }
   if (list) {
     for (QObject* c : controls) PrintInterface(c);
     return 0;
   }
-  window.resize(1500, 620);
+  window.resize(1560, 960);
   window.show();
 
   int code = 0;
