@@ -217,3 +217,19 @@ TEST_F(Form, LoginDialogNeedsBothTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormWebPort, RemoteSearchTakesTheDevicesOwnWebPortUnlessTheHostNamedOne) {
+  vzsdk::TFMain f;
+  EXPECT_EQ(f.RemoteWebPort(), 0);  // the property's default "80": the device's own port
+  f.SetWebPort(QStringLiteral("8080"));
+  EXPECT_EQ(f.RemoteWebPort(), 8080);
+  f.SetWebPort(QString());
+  EXPECT_EQ(f.GetWebPort(), QStringLiteral("80"));
+  EXPECT_EQ(f.RemoteWebPort(), 0);
+  f.SetWebPort(QStringLiteral("99999"));
+  EXPECT_EQ(f.RemoteWebPort(), 0);
+}
+
+}  // namespace
