@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <cstdlib>
 #include <filesystem>
 
 #include "AxSimSupport.h"
 #include "RegStore.h"
+#include "SdkLang.h"
 #include "class_FLocalSetupDlg.h"
 #include "class_FLoginDlg.h"
 #include "class_FMain.h"
@@ -230,6 +232,28 @@ TEST(FormWebPort, RemoteSearchTakesTheDevicesOwnWebPortUnlessTheHostNamedOne) {
   EXPECT_EQ(f.RemoteWebPort(), 0);
   f.SetWebPort(QStringLiteral("99999"));
   EXPECT_EQ(f.RemoteWebPort(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// With VZ_SCREENSHOT_DIR set: the panel's two dialogs in Chinese.
+TEST(FormPictures, LoginAndLocalSetupDialogs) {
+  const char* dir = std::getenv("VZ_SCREENSHOT_DIR");
+  if (dir == nullptr || *dir == '\0') GTEST_SKIP() << "VZ_SCREENSHOT_DIR not set";
+  vzsdk::SdkSelectLanguage(0);
+  vzsdk::TFLoginDlg login;
+  login.SetUserName(QStringLiteral("admin"));
+  login.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(login.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/control_login_cn.png")));
+  vzsdk::TFLocalSetupDlg setup;
+  setup.SetValues(QStringLiteral("/srv/vz/record/"), QStringLiteral("/srv/vz/snapshot/"), 0);
+  setup.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(setup.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/control_localsetup_cn.png")));
+  vzsdk::SdkSelectLanguage(2);
 }
 
 }  // namespace

@@ -30,15 +30,18 @@ using CreateControlFn = void* (*)(void* parent, const char* className);
 void PrintInterface(const QObject* control) {
   const QMetaObject* mo = control->metaObject();
   std::printf("%s\n", mo->className());
-  for (int i = mo->classInfoOffset(); i < mo->classInfoCount(); ++i) {
+  // The control's own members: everything past what any widget has. A
+  // derived control's class information comes last and wins ("CoClass").
+  for (int i = 0; i < mo->classInfoCount(); ++i) {
+    if (mo->indexOfClassInfo(mo->classInfo(i).name()) != i) continue;
     std::printf("  %s = %s\n", mo->classInfo(i).name(), mo->classInfo(i).value());
   }
-  for (int i = mo->methodOffset(); i < mo->methodCount(); ++i) {
+  for (int i = QWidget::staticMetaObject.methodCount(); i < mo->methodCount(); ++i) {
     const QMetaMethod m = mo->method(i);
     if (m.access() != QMetaMethod::Public) continue;
     std::printf("  %s %s\n", m.methodType() == QMetaMethod::Signal ? "event " : "method", m.methodSignature().constData());
   }
-  for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
+  for (int i = QWidget::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
     std::printf("  property %s %s\n", mo->property(i).typeName(), mo->property(i).name());
   }
 }
