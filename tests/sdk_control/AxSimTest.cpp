@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <atomic>
 #include <filesystem>
 
@@ -182,6 +183,30 @@ TEST_F(AxSim, HostDisplayRecordsAreCopied) {
   EXPECT_TRUE(c.AxNet_DelDspInfo(reinterpret_cast<qulonglong>(&again)));
   EXPECT_FALSE(c.AxNet_DelDspInfo(reinterpret_cast<qulonglong>(&again)));
   EXPECT_EQ(c.OwnedDspCount(), 0);
+}
+
+TEST(AxEvents, FormEventsAndTheSelectedPanesChannel) {
+  auto* c = new TIAxPlay;
+  int created = 0;
+  int destroyed = 0;
+  QList<int> selected;
+  QObject::connect(c, &TIAxPlay::OnCreate, [&] { ++created; });
+  QObject::connect(c, &TIAxPlay::OnDestroy, [&] { ++destroyed; });
+  QObject::connect(c, &TIAxPlay::OnChannelSelect, [&](int chl) { selected << chl; });
+  QApplication::processEvents();
+  EXPECT_EQ(created, 1);  // raised from the event loop, after the host connected
+  c->resize(400, 300);
+  c->show();
+  c->AxNet_Play(0x5, 0);  // no player: the panes are laid out all the same
+  ASSERT_EQ(c->SplitWindow()->SplitNum(), 2);
+  const QPoint centre = c->SplitWindow()->PaneRectOf(2).ToQRect().center();
+  QMouseEvent press(QEvent::MouseButtonPress, centre, c->SplitWindow()->mapToGlobal(centre), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(c->SplitWindow(), &press);
+  EXPECT_EQ(selected, QList<int>{2});
+  EXPECT_EQ(c->GetSelectChannel(), 2);
+  delete c;
+  EXPECT_EQ(destroyed, 1);
 }
 
 TEST(AxExports, RegistrationAnswersHonestly) {
