@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 
 #include "AppPaths.h"
+#include "AxLayoutFile.h"
 #include "LangForm.h"
 #include "RegStore.h"
 #include "SplitWindowEx.h"
@@ -42,6 +43,8 @@ TFMain::TFMain(QWidget* parent) : TIAxPlay(parent) {
   connect(TimLogo, &QTimer::timeout, this, &TFMain::TimLogoTimer);
   logo_ = std::make_unique<TLogoFetch>(this, [this](const QByteArray& bytes) { LogoArrived(bytes); });
 
+  // A replacement layout beside the library, then the hardware variant.
+  if (!LibraryFolder().isEmpty()) ApplyLayoutFile(this, LibraryFolder() + QStringLiteral("vzSDK.dat"));
   hardware_ = vz::RegReadBool("vzSDK", "IsHardType_Morvel", false, "SoftWare\\vzSoft");
   ApplyHardwareVariant();
   ReadLocalSetup();

@@ -140,6 +140,9 @@ class TFMain : public TIAxPlay {
   // The user's skin folder (written by BtnSave) and the library's.
   static QString UserSkinFolder();
   static QString LibrarySkinFolder();
+  // The folder of the library file (with "/"); its "vzSDK.dat", when there
+  // is one, replaces parts of the built-in layout (AxLayoutFile.h).
+  static QString LibraryFolder();
 
   // Replaceable for tests: the local-setup dialog's modal run (true for OK)
   // and the opening of a snapshot with the desktop's viewer.

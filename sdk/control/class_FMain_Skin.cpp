@@ -19,12 +19,6 @@ namespace vzsdk {
 
 namespace {
 
-QString FolderOfLibrary() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&TFMain::UserSkinFolder), &info) == 0 || info.dli_fname == nullptr) return {};
-  return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QLatin1Char('/');
-}
-
 // The user's copy of a skin file when there is one, else the library's.
 QString SkinFile(const QString& name) {
   const QString user = TFMain::UserSkinFolder() + name;
@@ -43,8 +37,14 @@ QImage LoadImage(const QString& name) {
 
 QString TFMain::UserSkinFolder() { return QString::fromStdString(vz::AppFolder()) + QStringLiteral("vzSDKImage/"); }
 
+QString TFMain::LibraryFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&TFMain::UserSkinFolder), &info) == 0 || info.dli_fname == nullptr) return {};
+  return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + QLatin1Char('/');
+}
+
 QString TFMain::LibrarySkinFolder() {
-  const QString lib = FolderOfLibrary();
+  const QString lib = LibraryFolder();
   return lib.isEmpty() ? QString() : lib + QStringLiteral("vzSDKImage/");
 }
 

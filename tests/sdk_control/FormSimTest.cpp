@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "AxSimSupport.h"
+#include "AxLayoutFile.h"
 #include "RegStore.h"
 #include "SdkLang.h"
 #include "class_FLocalSetupDlg.h"
@@ -254,6 +255,30 @@ TEST(FormPictures, LoginAndLocalSetupDialogs) {
   QApplication::processEvents();
   EXPECT_TRUE(setup.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/control_localsetup_cn.png")));
   vzsdk::SdkSelectLanguage(2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormLayoutFile, RearrangesByNameAndIgnoresWhatDoesNotFit) {
+  vztest::TempDir dir;
+  vzsdk::TFMain f;
+  const QRect conn = f.BtnConn->geometry();
+  vztest::WriteFileBytes(dir / "vzSDK.dat",
+                         "[BtnTalk]\nVisible=0\n"
+                         "[BtnRec]\nLeft=300\nTop=4\nWidth=90\nHeight=30\nCaption=Record\n"
+                         "[BtnConn]\nLeft=-5\nWidth=999999\n"
+                         "[TimLogo]\nEnabled=1\nInterval=5\n"
+                         "[NoSuchThing]\nVisible=0\n");
+  EXPECT_EQ(vzsdk::ApplyLayoutFile(&f, QString::fromStdString((dir / "vzSDK.dat").string())), 4);
+  EXPECT_FALSE(f.BtnTalk->isVisibleTo(&f));
+  EXPECT_EQ(f.BtnRec->geometry(), QRect(300, 4, 90, 30));
+  EXPECT_EQ(f.BtnRec->text(), QStringLiteral("Record"));
+  EXPECT_EQ(f.BtnConn->geometry(), conn);  // out of range: left as it was
+  EXPECT_TRUE(f.TimLogo->isActive());
+  EXPECT_EQ(f.TimLogo->interval(), 10);  // 5 ms is below the floor
+  EXPECT_EQ(vzsdk::ApplyLayoutFile(&f, QString::fromStdString((dir / "missing.dat").string())), 0);
 }
 
 }  // namespace
