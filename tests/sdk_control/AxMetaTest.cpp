@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "class_FMain.h"
 #include "class_IAxPlay.h"
 
 namespace {
@@ -136,6 +137,20 @@ TEST(AxMeta, DispatchIdsAreUniquePerInterface) {
   }
   EXPECT_EQ(iface.size(), std::size(kMethods) + std::size(kProperties));
   EXPECT_EQ(events.size(), std::size(kEvents));
+}
+
+TEST(AxMeta, TheOperatorFormIsTheSameInterfaceUnderItsOwnClass) {
+  const QMetaObject& form = vzsdk::TFMain::staticMetaObject;
+  EXPECT_STREQ(form.classInfo(form.indexOfClassInfo("CoClass")).value(), "IvzPlay");
+  EXPECT_EQ(ClassInfo(form, "DispId:AxNet_Play"), 221);
+  for (const Member& m : kMethods) {
+    QMetaMethod method;
+    EXPECT_NE(FindMethod(form, m.name, QMetaMethod::Method, &method), nullptr) << m.name;
+  }
+  for (const Member& e : kEvents) {
+    QMetaMethod signal;
+    EXPECT_NE(FindMethod(form, e.name, QMetaMethod::Signal, &signal), nullptr) << e.name;
+  }
 }
 
 }  // namespace
