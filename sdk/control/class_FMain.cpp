@@ -54,7 +54,13 @@ TFMain::TFMain(QWidget* parent) : TIAxPlay(parent) {
   PlaceGrid();
 }
 
-TFMain::~TFMain() { logo_.reset(); }
+TFMain::~TFMain() {
+  // The players go while the whole form still stands: no callback of theirs
+  // runs into a half-destroyed control.
+  AxNet_Disconn();
+  AxFile_Close();
+  logo_.reset();
+}
 
 TImageButton* TFMain::MakeButton(QWidget* parent, const char* name, const char* caption, int tag) {
   auto* b = new TImageButton(QString::fromLatin1(name), QString::fromUtf8(caption), parent);
