@@ -7,7 +7,7 @@
 #   libsdk -> libvzsdk1             libvzSDK.so.1
 #   libbb  -> libvzbb1              libvzbb.so.1
 #   dev    -> libvzsdk-dev          headers, the .so links, vzSDK.pc, vzbb.pc, the CMake package config
-#   tools  -> vzsurveillance-tools  vzDevSim, reccheck
+#   tools  -> vzsurveillance-tools  vzDevSim, reccheck, vzAxHost
 # The top-level build file sets the default component of the client's and the
 # tools' folders, so an install() rule added there lands in the right package
 # without naming one. Rules elsewhere name their COMPONENT; scripts/package.sh
@@ -64,7 +64,7 @@ while(packages)
 endwhile()
 
 # Manual pages of the programs, compressed as Debian keeps them.
-set(pages vzSurveillance.1 client vzDevSim.1 tools reccheck.1 tools)
+set(pages vzSurveillance.1 client vzDevSim.1 tools reccheck.1 tools vzAxHost.1 tools)
 while(pages)
   list(POP_FRONT pages page component)
   set(out ${PROJECT_BINARY_DIR}/packaging/man/${page})
@@ -128,6 +128,6 @@ programs that use the libraries.")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "vzSurveillance device simulator and record-file checker
 vzDevSim serves simulated devices on loopback ports for tests and
 demonstrations; reccheck checks record files (.av) and prints what they
-hold.")
+hold; vzAxHost is the example host of the SDK's embeddable controls.")
 
 include(CPack)

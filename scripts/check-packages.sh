@@ -35,8 +35,9 @@ expect_files vzsurveillance /usr/bin/vzSurveillance /usr/bin/vzSurveillanceMgr /
   /usr/share/vzSurveillance/Sound/Alm_MD.wav /usr/share/vzSurveillance/Sound/Alm_DI.wav
 desktop-file-validate resources/desktop/vzsurveillance.desktop
 expect_files vzsurveillance-tools /usr/bin/vzDevSim /usr/bin/reccheck /usr/share/man/man1/vzDevSim.1.gz \
-  /usr/share/man/man1/reccheck.1.gz
-expect_files libvzsdk1 "/$LIB/libvzSDK.so.1" "/$LIB/libvzSDK.so.1.0.0" "/$LIB/vzSDKLanguage/en.ini"
+  /usr/share/man/man1/reccheck.1.gz /usr/bin/vzAxHost /usr/share/man/man1/vzAxHost.1.gz
+expect_files libvzsdk1 "/$LIB/libvzSDK.so.1" "/$LIB/libvzSDK.so.1.0.0" "/$LIB/vzSDKLanguage/en.ini" \
+  "/$LIB/vzSDKImage/Skin.ini"
 expect_files libvzbb1 "/$LIB/libvzbb.so.1" "/$LIB/libvzbb.so.1.0.0"
 expect_files libvzsdk-dev /usr/include/vzSDK.h /usr/include/vzbb.h "/$LIB/libvzSDK.so" "/$LIB/libvzbb.so" \
   "/$LIB/pkgconfig/vzSDK.pc" "/$LIB/pkgconfig/vzbb.pc" "/$LIB/cmake/vzSDK/vzSDKConfig.cmake"

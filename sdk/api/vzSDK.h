@@ -480,6 +480,34 @@ VZSDK_API vzBool vzSearch_Free(void);
  * reported meanwhile. */
 VZSDK_API int32_t vzSearch_ProcessEvents(int32_t TimeoutMs);
 
+/* ---- embeddable controls (vzAx_) and registration (Dll) -------------- */
+/* Two Qt widget controls embed live view, playback and device control in a
+ * host's Qt Widgets program: "IAxPlay", the bare control (a pane grid), and
+ * "IvzPlay", the same control with its operator panel (buttons, PTZ pad,
+ * presets, colours, language menu). A host binds to them late, by name,
+ * through Qt's meta-object system: methods (QMetaObject::invokeMethod),
+ * properties (QObject::property / setProperty) and events (signals) carry
+ * the names of the control's interface; class information
+ * "DispId:<member>" and "EventDispId:<event>" carries the dispatch ids.
+ *
+ * vzAx_CreateControl creates one as a child of Parent (a QWidget*, null for
+ * a top-level widget) and answers it as a QWidget*; it belongs to the host,
+ * which destroys it as any widget (deleting it or its parent). Null for an
+ * unknown ClassName, and without a Qt Widgets application or off its thread
+ * (with a log line). Call everything of a control on that thread; see the
+ * control's own documentation for the threads its events come from. */
+VZSDK_API void* vzAx_CreateControl(void* Parent, const char* ClassName);
+
+/* The in-process server entry points, kept for hosts that look for them.
+ * Registration needs nothing here: both answer S_OK (0) without effect.
+ * DllGetClassObject clears *ppv and answers CLASS_E_CLASSNOTAVAILABLE
+ * (0x80040111): controls come from vzAx_CreateControl. DllCanUnloadNow
+ * answers S_FALSE (1) while a control exists, else S_OK (0). */
+VZSDK_API int32_t DllRegisterServer(void);
+VZSDK_API int32_t DllUnregisterServer(void);
+VZSDK_API int32_t DllGetClassObject(const void* rclsid, const void* riid, void** ppv);
+VZSDK_API int32_t DllCanUnloadNow(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -190,6 +190,9 @@ class DevSim {
   std::vector<uint8_t> LastUpload(int device) const;  // firmware bytes received
   UploadState LastUploadState(int device) const;
   int RebootCount(int device) const;
+  // The software version text the device reports (at most 19 characters);
+  // false for an unknown device or a longer text (SimFirmwareText.cpp).
+  bool SetFirmwareVersionText(int device, const std::string& version);
   int64_t DeviceTime(int device) const;  // device-local seconds, 0 for an unknown device
   int OpenConnections(int device) const;
   // The masks of the last start-stream packet {main, audio, sub}.
