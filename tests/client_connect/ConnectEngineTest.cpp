@@ -3,13 +3,21 @@
 // silent stream reconnected once by the 10 s rule, and removal while a
 // connect hangs. Clocks are injected: no test waits for a time-out to pass.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -45,6 +53,28 @@ void DataProbe(const uint8_t*, int32_t, int32_t, int32_t, int32_t streamType, vo
 void DrawProbe(void* dc, int32_t, void*) {
   auto* painter = static_cast<QPainter*>(dc);
   if (painter != nullptr && painter->device() != nullptr) gDrawnWidth = painter->device()->width();
+}
+
+// The nice values of this process's threads of that name (as the kernel keeps it).
+std::vector<int> NiceOfThreads(const std::string& name) {
+  std::vector<int> nice;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string n;
+    std::getline(comm, n);
+    if (n != name) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && rest >> field; ++i) {  // the 19th field is the nice value
+      if (i == 19) nice.push_back(std::atoi(field.c_str()));
+    }
+  }
+  return nice;
 }
 
 class ConnectEngine : public testing::Test {
@@ -139,6 +169,13 @@ TEST_F(ConnectEngine, ConnectsBindsThePaneAndAsksOutsideTheLanForTheSubStreamOnl
   EXPECT_EQ(Rec().RecStream, 1);
   EXPECT_EQ(engine_->Target(1, 1)->DspHandle, grid_->Items(1)->VideoHandle);
   EXPECT_EQ(failures_, 0);
+  // The thread that reads and decodes runs below this (the GUI) thread, so
+  // decoding can never keep the window from its events.
+  const int guiNice = getpriority(PRIO_PROCESS, 0);
+  EXPECT_TRUE(Eventually([&] {
+    const std::vector<int> nice = NiceOfThreads("vzSDK read");
+    return !nice.empty() && std::all_of(nice.begin(), nice.end(), [&](int n) { return n > guiNice; });
+  }));
 }
 
 TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
