@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -229,6 +230,42 @@ TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
   EXPECT_EQ(Rec().DspStream, 1);
   engine_->PaneDblClick(false);
   EXPECT_EQ(Rec().DspStream, 1);
+}
+
+// With the program's own clocks, whatever the time zone (ctest runs this
+// under UTC, Asia/Shanghai and America/New_York): the no-data check and the
+// SDK agree on the clock, so a live stream is never taken for a silent one,
+// and a snapshot is named by the local time of day.
+TEST_F(ConnectEngine, TheSystemClocksAgreeWithTheSdkInEveryTimeZone) {
+  TConsoleSettings settings = engine_->Settings();
+  engine_ = std::make_unique<TConnectEngine>(*devLst_, settings, TConsoleClocks::System());
+  engine_->GridOf = [this](int screen) { return screen == 1 ? grid_.get() : nullptr; };
+  engine_->CurrentScreen = [] { return 1; };
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing() && vzNet_LastRecvDataTime(Player()) > 0; }));
+  for (int s = 0; s < 3; ++s) {
+    engine_->StatusTick(false);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(engine_->Stats().Reconnects, 0);
+  EXPECT_EQ(engine_->Stats().OfflineRetries, 0);
+  const int64_t last = vzNet_LastRecvDataTime(Player());
+  EXPECT_LE(std::llabs(last - static_cast<int64_t>(std::time(nullptr))), 5) << "Unix seconds";
+
+  const auto localHour = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[16];
+    std::strftime(stamp, sizeof stamp, "_%Y%m%d_%H", &local);
+    return std::string(stamp);
+  };
+  const std::string before = localHour();
+  const std::string file = engine_->SnapshotFile(id_);
+  const std::string after = localHour();  // the hour may turn in between
+  const std::string name(FieldText(Rec().DevName));
+  EXPECT_TRUE(file.find(name + before) != std::string::npos || file.find(name + after) != std::string::npos)
+      << file << " " << before;
 }
 
 TEST_F(ConnectEngine, RefusedLoginIsRetriedByThe30SecondRule) {
