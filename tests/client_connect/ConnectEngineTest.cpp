@@ -268,6 +268,21 @@ TEST_F(ConnectEngine, TheSystemClocksAgreeWithTheSdkInEveryTimeZone) {
       << file << " " << before;
 }
 
+TEST_F(ConnectEngine, DisconnectByHandStaysOff) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(engine_->Disconnect(id_));
+  EXPECT_EQ(Rec().IsManualDisconn, 1);
+  EXPECT_FALSE(vzNet_IsConnect(Player()));
+  EXPECT_FALSE(engine_->Disconnect(id_)) << "already off";
+  EXPECT_TRUE(Eventually([&] { return sim_->OpenConnections(0) == 0; }));
+  // Neither the console's 30 s rule nor the SDK's own reconnection brings it back.
+  for (int s = 0; s < 40; ++s) Tick();
+  EXPECT_EQ(engine_->Stats().OfflineRetries, 0);
+  EXPECT_FALSE(vzNet_IsConnect(Player()));
+  EXPECT_EQ(sim_->OpenConnections(0), 0);
+}
+
 TEST_F(ConnectEngine, RefusedLoginIsRetriedByThe30SecondRule) {
   sim_->SetFault(0, vzsim::Fault::RefuseLogin);
   ASSERT_TRUE(engine_->StartConnect(id_));
