@@ -478,3 +478,107 @@ TEST_F(ConnectEngine, ARecordOffTheCurrentScreenStopsDecodingAfterItsConnect) {
   engine_->RemoveFromPane(id_);
   engine_->GridOf = nullptr;
 }
+
+namespace {
+
+// Devices on a private address, as on the operator's LAN: inside the test's
+// own network namespace only (scripts/in-netns.sh), where the address is put
+// on loopback. Panes: 1 the fixture's loopback record (outside the LAN), 2
+// and 3 two LAN records.
+class ConnectEngineLan : public ConnectEngine {
+ protected:
+  static constexpr const char* kLanIP = "192.168.77.5";
+  void SetUp() override {
+    if (std::getenv("VZ_IN_NETNS") == nullptr) GTEST_SKIP() << "only inside the test's own network namespace";
+    (void)std::system((std::string("ip addr add ") + kLanIP + "/32 dev lo 2>/dev/null").c_str());
+    ConnectEngine::SetUp();
+    if (HasFatalFailure()) return;
+    vzsim::SimOptions o;
+    o.stateDir = (dir_ / "lan").string();
+    o.devices = 2;
+    o.bindAddress = kLanIP;
+    lan_ = std::make_unique<vzsim::DevSim>(o);
+    ASSERT_TRUE(lan_->Start()) << lan_->Error();
+    for (int k = 0; k < 2; ++k) {
+      auto r = TDevLst::NewRecord();
+      SetField(r->DevName, "Lan" + std::to_string(k));
+      SetField(r->SvrIP, kLanIP);
+      SetField(r->DevIP, kLanIP);
+      SetField(r->UserName, "admin");
+      SetField(r->Password, "admin");
+      r->DataPort = lan_->Port(k);
+      r->DevType = kOwnDevType;
+      r->PlayGroup = 1;
+      r->PlayIndex = static_cast<uint16_t>(k + 2);
+      devLst_->AddOrReplace(std::move(r));
+      lanIds_.push_back(devLst_->Get(k + 1)->Id);
+    }
+  }
+  void TearDown() override {
+    ConnectEngine::TearDown();
+    lan_.reset();
+  }
+  std::unique_ptr<vzsim::DevSim> lan_;
+  std::vector<uint32_t> lanIds_;
+};
+
+int PaneWidth(TSplitWindowEx& g, int pane) { return g.Items(pane)->PaneRect.Right - g.Items(pane)->PaneRect.Left; }
+
+}  // namespace
+
+TEST_F(ConnectEngineLan, TheStreamRuleOverEveryLayoutForLanAndOutsideRecords) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  for (uint32_t id : lanIds_) ASSERT_TRUE(engine_->StartConnect(id));
+  const auto connected = [&](uint32_t id) {
+    const TDevRecord* r = devLst_->FindById(id);
+    return r->Player != nullptr && !engine_->WorkerRunning(id) && vzNet_IsConnect(static_cast<vzNetHandle>(r->Player));
+  };
+  ASSERT_TRUE(Eventually([&] { return connected(id_) && connected(lanIds_[0]) && connected(lanIds_[1]); }));
+  // What each device was asked for: outside the LAN the sub stream only.
+  EXPECT_EQ(Rec().IsLan, 0);
+  EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{0, 0, 1}));
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(devLst_->FindById(lanIds_[static_cast<size_t>(k)])->IsLan, 1);
+    EXPECT_EQ(lan_->StreamMasks(k), (std::vector<uint32_t>{1, 0, 1}));
+  }
+
+  for (const int split : {1, 4, 6, 8, 9, 10, 16}) {
+    for (const bool forced : {false, true}) {
+      for (const int selected : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << split << " panes, forced " << forced << ", pane " << selected << " selected");
+        // Selected first, in a layout that shows it on the first page: every layout keeps it.
+        grid_->SetSplitNum(4);
+        grid_->Select(selected);
+        grid_->SetSplitNum(split);
+        grid_->ComputeLayout();
+        ASSERT_EQ(grid_->PageOffset() + grid_->Selected(), selected);
+        engine_->Settings().ForcedSubStream = forced;
+        engine_->LayoutChanged(1);
+        EXPECT_EQ(Rec().DspStream, 1) << "outside the LAN always the sub stream";
+        for (int k = 0; k < 2; ++k) {
+          const int pane = k + 2;
+          int want = 1;
+          if (split == 1) {
+            want = selected != pane ? 1 : 0;  // the selected pane holds another record
+          } else if (split == 4) {
+            want = forced ? 1 : 0;
+          } else if (split == 6 || split == 8 || split == 10) {
+            int widest = 0;
+            for (int other = 1; other <= split; ++other)
+              if (other != pane) widest = std::max(widest, PaneWidth(*grid_, other));
+            want = forced || PaneWidth(*grid_, pane) < widest ? 1 : 0;
+          }
+          EXPECT_EQ(devLst_->FindById(lanIds_[static_cast<size_t>(k)])->DspStream, want) << "pane " << pane;
+        }
+      }
+    }
+  }
+  // The choice reached the SDK: the LAN record shown on the main stream gets main-stream frames.
+  grid_->SetSplitNum(4);
+  engine_->Settings().ForcedSubStream = false;
+  engine_->LayoutChanged(1);
+  auto* h = static_cast<vzNetHandle>(devLst_->FindById(lanIds_[0])->Player);
+  ASSERT_EQ(devLst_->FindById(lanIds_[0])->DspStream, 0);
+  int32_t w = 0, hgt = 0, sw = 0, sh = 0;
+  EXPECT_TRUE(Eventually([&] { return vzNet_GetResolution(h, &w, &hgt, &sw, &sh) && w > 0; }));
+}
