@@ -342,6 +342,30 @@ TEST_F(ConnectEngine, RemovingOrDeletingDuringAHangingConnectCancelsIt) {
   }
 }
 
+// The reconnect worker (disconnect, free, a new player, connect) hanging in
+// the new connect on a stalled device: removed from its pane meanwhile, the
+// record is left alone, the worker's player is freed when it ends, and the
+// SDK's threads come back to their count.
+TEST_F(ConnectEngine, RemovingDuringAHangingReconnectCancelsIt) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  sim_->SetFault(0, vzsim::Fault::Stall, 4000);
+  ASSERT_TRUE(engine_->StartReconnect(id_));
+  EXPECT_FALSE(engine_->StartReconnect(id_)) << "a second worker for the same record";
+  ASSERT_TRUE(Eventually([&] { return sim_->Stats(0).streaming == 0 && sim_->OpenConnections(0) > 0; }));
+  engine_->RemoveFromPane(id_);
+  EXPECT_EQ(Rec().Player, nullptr);
+  EXPECT_EQ(Rec().PlayGroup, 0);
+  EXPECT_EQ(grid_->Items(1)->Data(), nullptr);
+  EXPECT_FALSE(engine_->WorkerRunning(id_));
+  ASSERT_TRUE(Eventually([&] { return engine_->PendingOrphans() == 0; }));
+  EXPECT_EQ(Rec().Player, nullptr) << "the ended worker gave the record no player";
+  EXPECT_EQ(failures_, 0);
+  EXPECT_TRUE(Eventually([&] { return vztest::ThreadsNamed("vz") == baseThreads_; }))
+      << vztest::ThreadsNamed("vz") << " vs " << baseThreads_;
+  sim_->SetFault(0, vzsim::Fault::None);
+}
+
 TEST_F(ConnectEngine, AlarmStateShowsOnThePaneTimesOutAndMessagesForGoneRecordsAreDropped) {
   ASSERT_TRUE(engine_->StartConnect(id_));
   ASSERT_TRUE(Eventually([&] { return Playing(); }));
