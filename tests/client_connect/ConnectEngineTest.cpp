@@ -232,6 +232,28 @@ TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
   EXPECT_EQ(Rec().DspStream, 1);
 }
 
+// A device whose channel title is the factory's "IPCAM" is named by its
+// address, port and channel, in the registry and on its pane.
+TEST_F(ConnectEngine, AFactoryChannelNameGivesTheAddressName) {
+  sim_->Stop();
+  const std::string file = (dir_ / "sim" / "device0.cfg").string();
+  vzsim::SimState state;
+  ASSERT_TRUE(state.Load(file));
+  auto& title = state.video[0];
+  std::fill(title.begin() + 56, title.begin() + 96, 0);  // the 40-byte OSD title
+  const std::string factory = "IPCAM";
+  std::copy(factory.begin(), factory.end(), title.begin() + 56);
+  state.MirrorChannelZero();
+  ASSERT_TRUE(state.Save(file));
+  ASSERT_TRUE(sim_->Start()) << sim_->Error();
+  Rec().DataPort = sim_->Port(0);
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  const std::string want = "127.0.0.1_" + std::to_string(sim_->Port(0)) + "_0";
+  EXPECT_EQ(FieldText(Rec().DevName), want);
+  EXPECT_EQ(grid_->Items(1)->Title.toStdString(), want);
+}
+
 // With the program's own clocks, whatever the time zone (ctest runs this
 // under UTC, Asia/Shanghai and America/New_York): the no-data check and the
 // SDK agree on the clock, so a live stream is never taken for a silent one,
