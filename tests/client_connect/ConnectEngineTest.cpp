@@ -168,7 +168,8 @@ TEST_F(ConnectEngine, ConnectsBindsThePaneAndAsksOutsideTheLanForTheSubStreamOnl
   EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{0, 0, 1}));
   EXPECT_EQ(Rec().DspStream, 1);
   EXPECT_EQ(Rec().RecStream, 1);
-  EXPECT_EQ(engine_->Target(1, 1)->DspHandle, grid_->Items(1)->VideoHandle);
+  const uint64_t handle = engine_->Target(1, 1)->DspHandle;  // a copy: the record is packed
+  EXPECT_EQ(handle, grid_->Items(1)->VideoHandle);
   EXPECT_EQ(failures_, 0);
   // The thread that reads and decodes runs below this (the GUI) thread, so
   // decoding can never keep the window from its events.
@@ -486,9 +487,12 @@ TEST_F(ConnectEngineTwo, SwappingPanesMovesBindingsStatesTitlesAndTargets) {
   grid_->resize(1000, 700);
   engine_->LayoutChanged(1);
   const vzDspInfo* t = engine_->Target(1, 4);
-  EXPECT_EQ(t->DspRect.Right, grid_->Items(4)->DisplayRect.Right);
-  EXPECT_EQ(t->DspRect.Bottom, grid_->Items(4)->DisplayRect.Bottom);
-  EXPECT_EQ(t->DspHandle, grid_->Items(4)->VideoHandle);
+  // Copies: the record is packed, a reference to its fields may be misaligned.
+  const int32_t right = t->DspRect.Right, bottom = t->DspRect.Bottom;
+  const uint64_t handle = t->DspHandle;
+  EXPECT_EQ(right, grid_->Items(4)->DisplayRect.Right);
+  EXPECT_EQ(bottom, grid_->Items(4)->DisplayRect.Bottom);
+  EXPECT_EQ(handle, grid_->Items(4)->VideoHandle);
 }
 
 namespace {
