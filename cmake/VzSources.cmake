@@ -48,6 +48,27 @@ function(vz_add_gtest)
     PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
 endfunction()
 
+# vz_add_tz_runs(NAME test [GUI]): runs a whole test program of
+# vz_add_gtest once more under each of two time zones far from UTC on
+# either side, for code that mixes Unix, local and monotonic time.
+function(vz_add_tz_runs)
+  cmake_parse_arguments(Z "GUI" "NAME" "" ${ARGN})
+  if(NOT TARGET ${Z_NAME})
+    return()
+  endif()
+  foreach(tz Asia/Shanghai America/New_York)
+    string(REPLACE "/" "_" tag ${tz})
+    set(env "TZ=${tz}" "VZ_TEST_AREA=${Z_NAME}")
+    set(label ${Z_NAME})
+    if(Z_GUI)
+      list(APPEND env "QT_QPA_PLATFORM=offscreen")
+      set(label gui)
+    endif()
+    add_test(NAME ${Z_NAME}.TZ_${tag} COMMAND ${Z_NAME})
+    set_tests_properties(${Z_NAME}.TZ_${tag} PROPERTIES ENVIRONMENT "${env}" LABELS ${label} TIMEOUT 600)
+  endforeach()
+endfunction()
+
 # vz_add_fuzzer(NAME n SOURCES ... [LIBS ...] [CORPUS dir])
 # The seed corpus defaults to corpus/<name> beside the build file.
 # With VZ_FUZZ on clang the target is a libFuzzer binary (and everything it

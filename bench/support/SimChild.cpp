@@ -6,8 +6,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <string>
 #include <utility>
+
+#include "SimBytes.h"
+#include "SimLayout.h"
+#include "SimState.h"
 
 namespace vzbench {
 namespace {
@@ -77,6 +83,30 @@ std::vector<TSimSent> TSimChild::Sent() {
   return sent;
 }
 
+bool TSimChild::AddSubStreams(vzsim::DevSim& sim, const std::string& dir) const {
+  namespace L = vzsim::layout;
+  const bool any = std::any_of(devices_.begin(), devices_.end(), [](const TSimDevice& d) { return d.SubResolution >= 0; });
+  if (!any) return true;
+  // The device files exist once the devices have started; a restart reads them again.
+  sim.Stop();
+  for (int k = 0; k < Devices(); ++k) {
+    const TSimDevice& d = devices_[static_cast<size_t>(k)];
+    if (d.SubResolution < 0 || d.SubResolution >= L::kResolutionCount) continue;
+    const std::string file = dir + "/device" + std::to_string(k) + ".cfg";
+    vzsim::SimState state;
+    if (!state.Load(file)) return false;
+    state.cfg[L::kInfoAt + L::kInfoSubStream] = d.SubResolution > 0 ? 1 : 0;
+    auto& v = state.video[0];
+    v[L::kVideoSubCodec] = 2;  // H.264
+    v[L::kVideoSubResolution] = static_cast<uint8_t>(d.SubResolution);
+    v[L::kVideoSubRate] = static_cast<uint8_t>(d.Camera.fps > 0 ? d.Camera.fps : 25);
+    vzsim::PutU32(v.data(), v.size(), L::kVideoSubBitRate, static_cast<uint32_t>(d.SubKbps) * 1024u);
+    state.MirrorChannelZero();
+    if (!state.Save(file)) return false;
+  }
+  return sim.Start();
+}
+
 int TSimChild::Serve(int in, int out) {
   char dir[] = "/tmp/vzbenchsimXXXXXX";
   if (::mkdtemp(dir) == nullptr) return 1;
@@ -87,7 +117,7 @@ int TSimChild::Serve(int in, int out) {
   int status = 1;
   {
     vzsim::DevSim sim(o);
-    if (sim.Start()) {
+    if (sim.Start() && AddSubStreams(sim, dir)) {
       std::vector<uint16_t> ports;
       for (int k = 0; k < Devices(); ++k) {
         ports.push_back(sim.Port(k));

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "DevSim.h"
@@ -16,6 +17,11 @@ namespace vzbench {
 struct TSimDevice {
   vzsim::SimCamera Camera;
   vzsim::Fault Fault = vzsim::Fault::None;  // switched on at the start
+  // The sub stream beside the main one: H.264 of this resolution code (the
+  // device's table: 5 is 352x288) at the camera's frame rate; 0 none; -1
+  // the device's own default.
+  int SubResolution = -1;
+  int SubKbps = 512;
 };
 
 // What one device has sent on its stream connections so far.
@@ -45,6 +51,7 @@ class TSimChild {
 
  private:
   int Serve(int in, int out);
+  bool AddSubStreams(vzsim::DevSim& sim, const std::string& dir) const;
 
   std::vector<TSimDevice> devices_;
   std::vector<uint16_t> ports_;

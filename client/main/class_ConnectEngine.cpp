@@ -285,9 +285,17 @@ bool TConnectEngine::Disconnect(uint32_t id) {
   TDevRecord* r = devLst_.FindById(id);
   if (r == nullptr || r->Player == nullptr || workers_.contains(id)) return false;
   auto* h = static_cast<vzNetHandle>(r->Player);
-  if (!vzNet_IsConnect(h) || !vzNet_DisConn(h)) return false;
-  r->IsManualDisconn = 1;
+  if (!vzNet_IsConnect(h)) return false;
+  // Off first: the SDK's own watchdog must not connect again in between.
   vzNet_SetAutoReConn(h, 0);
+  if (!vzNet_DisConn(h)) {
+    vzNet_SetAutoReConn(h, 1);
+    return false;
+  }
+  r->IsManualDisconn = 1;
+  // The pane must not keep showing the last picture: its target leaves the
+  // player (the next connect adds it again).
+  if (vzDspInfo* t = Target(r->PlayGroup, r->PlayIndex)) vzNet_DelDspInfo(h, t);
   supervisor_.Reset(id);
   RepaintPane(*r);
   ActState();
@@ -329,7 +337,7 @@ void TConnectEngine::UpdateTargets(int screen) {
     if (t->DspHandle == item->VideoHandle) continue;
     const uint32_t id = IdOfPane(item->Data());
     TDevRecord* r = id != 0 ? devLst_.FindById(id) : nullptr;
-    if (r == nullptr || r->Player == nullptr || workers_.contains(id)) {
+    if (r == nullptr || r->Player == nullptr || workers_.contains(id) || r->IsManualDisconn != 0) {
       t->DspHandle = item->VideoHandle;  // registered by the next connect
       continue;
     }

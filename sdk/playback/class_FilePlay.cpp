@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "DecodePriority.h"
 #include "FileUtils.h"
 #include "LogWriter.h"
 #include "WaveFormat.h"
@@ -383,6 +384,7 @@ bool TFilePlay::DragStep() {
 }
 
 void TFilePlay::Run() {
+  vz::LowerThisThreadForDecoding();  // it reads and decodes: below the GUI thread
   struct TEnd {
     TFilePlay* p;
     ~TEnd() {

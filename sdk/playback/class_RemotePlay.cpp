@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AVFrameHead.h"
+#include "DecodePriority.h"
 #include "DspGeometry.h"
 #include "RecFileFormat.h"
 #include "class_FileOverlay.h"
@@ -105,6 +106,7 @@ bool TRemotePlay::Setup(TRemoteRecConn& conn) {
 
 void TRemotePlay::Run() {
   pthread_setname_np(pthread_self(), "vzSDK remote");
+  vz::LowerThisThreadForDecoding();  // it reads and decodes: below the GUI thread
   SetLink(TLink::Connecting);
   TRemoteRecConn conn(target_, &stop_);
   if (!conn.ConnectLogin()) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "DecodePriority.h"
 #include "DecoderLock.h"
 #include "LogWriter.h"
 #include "NetUtils.h"
@@ -254,6 +255,7 @@ void TAxPlay::Create(int32_t devType, int32_t threadMode) {
   try {
     m.timer = std::make_unique<TTimers>("vzSDK read");
     m.timer->SetInterval(0);
+    m.timer->SetThreadPriority(vz::kDecodeThreadPriority);  // below the GUI thread
     m.timer->SetOnTimer([this] { ReadStep(); });
     m.timer->SetEnabled(true);
   } catch (...) {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "DecodePriority.h"
+
 namespace vz {
 
 struct TConvertTask {
@@ -54,6 +56,7 @@ class THelper {
     // thread it waits for a free processor instead.
     sched_param param{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+    vz::LowerThisThreadForDecoding();  // and, like them, below the GUI thread
     for (;;) {
       std::shared_ptr<TConvertTask> job;
       {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AVFrameHead.h"
+#include "DecodePriority.h"
 #include "LogWriter.h"
 #include "vz_values.h"
 
@@ -202,7 +203,7 @@ bool TP2PConn::Connect(const std::string& dev_addr, const std::string& password)
     std::lock_guard<std::mutex> lock(current_lock_);
     current_ = reader;
   }
-  const bool started = reader_.Start([reader](void*) { reader->Run(); }, nullptr, TThreadPriority::Normal, false,
+  const bool started = reader_.Start([reader](void*) { reader->Run(); }, nullptr, vz::kDecodeThreadPriority, false,
                                      "vzSDK p2p " + uid);
   if (!started) {
     WriteLogF("%s P2P Connect: reading thread", dev_addr.c_str());

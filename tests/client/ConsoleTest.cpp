@@ -51,20 +51,25 @@ using clienttest::Spin;
 
 
 
+// A record of a simulator camera on loopback, placed on a pane (group 0: on none).
+std::unique_ptr<TDevRecord> SimRecord(const std::string& name, int port, int group = 0, int pane = 0) {
+  auto r = TDevLst::NewRecord();
+  vz::SetField(r->DevName, name);
+  vz::SetField(r->SvrIP, "127.0.0.1");
+  vz::SetField(r->DevIP, "127.0.0.1");
+  vz::SetField(r->UserName, "admin");
+  vz::SetField(r->Password, "admin");
+  r->DataPort = static_cast<uint16_t>(port);
+  r->DevType = vz::kOwnDevType;
+  r->PlayGroup = static_cast<uint16_t>(group);
+  r->PlayIndex = static_cast<uint16_t>(pane);
+  return r;
+}
+
 // Records on group 1, panes 1..ports.size(); group 2 used and empty (9 panes).
 void PlaceRecords(TDevLst& lst, const std::vector<int>& ports) {
   for (size_t i = 0; i < ports.size(); ++i) {
-    auto r = TDevLst::NewRecord();
-    vz::SetField(r->DevName, "Cam" + std::to_string(i + 1));
-    vz::SetField(r->SvrIP, "127.0.0.1");
-    vz::SetField(r->DevIP, "127.0.0.1");
-    vz::SetField(r->UserName, "admin");
-    vz::SetField(r->Password, "admin");
-    r->DataPort = static_cast<uint16_t>(ports[i]);
-    r->DevType = vz::kOwnDevType;
-    r->PlayGroup = 1;
-    r->PlayIndex = static_cast<uint16_t>(i + 1);
-    lst.AddOrReplace(std::move(r));
+    lst.AddOrReplace(SimRecord("Cam" + std::to_string(i + 1), ports[i], 1, static_cast<int>(i + 1)));
   }
   lst.Groups[1].Used = true;
   lst.Groups[1].SplitNum = 4;
@@ -209,21 +214,38 @@ TEST_F(Console, FourCamerasPlayThenLayoutsScreensAndDelete) {
   window_.reset();  // players go while the simulator still runs
 }
 
+// BtnDisconn: automatic reconnection off, the connection closed, and the
+// pane left without the last picture.
+TEST_F(Console, DisconnectLeavesNoFrozenPicture) {
+  vzsim::DevSim sim(SimOf({"h264:cif:10"}));
+  ASSERT_TRUE(sim.Start()) << sim.Error();
+  PlaceRecords(Lst(), {sim.Port(0)});
+  app_->Settings.IsRunAutoPlay = 1;
+  Open();
+  TSplitWindowEx* sw1 = window_->Screen(1);
+  ASSERT_TRUE(Spin([&] { return Connected(0) && Colours(PaneImage(sw1, 1)) > 32; }));
+  window_->SelectPane(1);
+  window_->ActState();
+  ASSERT_TRUE(window_->BtnDisconn->isVisible());
+  window_->BtnDisconn->click();
+  EXPECT_EQ(Lst().Get(0)->IsManualDisconn, 1);
+  EXPECT_FALSE(vzNet_IsConnect(static_cast<vzNetHandle>(Lst().Get(0)->Player)));
+  EXPECT_TRUE(Spin([&] { return Colours(PaneImage(sw1, 1)) <= 8; })) << "the last picture stays";
+  EXPECT_TRUE(Spin([&] { return sim.OpenConnections(0) == 0; }));
+  // Connected again by hand: the picture is back in its pane.
+  window_->ActState();
+  ASSERT_TRUE(window_->BtnConnect->isVisible());
+  window_->BtnConnect->click();
+  EXPECT_TRUE(Spin([&] { return Connected(0) && Colours(PaneImage(sw1, 1)) > 32; }));
+  EXPECT_EQ(Lst().Get(0)->IsManualDisconn, 0);
+  window_.reset();
+}
+
 TEST_F(Console, UnassignedDeviceGoesToTheFirstEmptyPaneAndPanesSwap) {
   vzsim::DevSim sim(SimOf({"h264:cif:10", "mjpeg:cif:10"}));
   ASSERT_TRUE(sim.Start()) << sim.Error();
   PlaceRecords(Lst(), {sim.Port(0)});
-  {
-    auto r = TDevLst::NewRecord();  // known, on no screen
-    vz::SetField(r->DevName, "Spare");
-    vz::SetField(r->SvrIP, "127.0.0.1");
-    vz::SetField(r->DevIP, "127.0.0.1");
-    vz::SetField(r->UserName, "admin");
-    vz::SetField(r->Password, "admin");
-    r->DataPort = sim.Port(1);
-    r->DevType = vz::kOwnDevType;
-    Lst().AddOrReplace(std::move(r));
-  }
+  Lst().AddOrReplace(SimRecord("Spare", sim.Port(1)));  // known, on no screen
   const uint32_t a = Lst().Get(0)->Id, b = Lst().Get(1)->Id;
   app_->Settings.IsRunAutoPlay = 1;
   Open();
@@ -491,6 +513,98 @@ TEST_F(Console, RecordFileOpensInTheFilePlayerAfterTheStart) {
   ASSERT_TRUE(Spin([&] { return !asked.empty(); }));
   EXPECT_EQ(asked[0].first, "/data/rec/cam1.av");
   EXPECT_TRUE(window_->RecordFile.isEmpty()) << "opened once";
+}
+
+// Full screen hides the panels and grows the grid: every pane's display
+// target follows it there and back, and the picture fills the larger pane.
+// With VZ_SCREENSHOT_DIR (under Xvfb) it also saves the full-screen console
+// and the tree with two groups.
+TEST_F(Console, FullScreenMovesEveryTargetAndTheTreeShowsTheGroups) {
+  vzsim::DevSim sim(SimOf({"h264:cif:10", "mpeg4:cif:10", "mjpeg:cif:10", "h264:qcif:10", "h264:qcif:10",
+                           "mjpeg:cif:10"}));
+  ASSERT_TRUE(sim.Start()) << sim.Error();
+  PlaceRecords(Lst(), {sim.Port(0), sim.Port(1), sim.Port(2), sim.Port(3)});
+  for (int k = 4; k < 6; ++k) Lst().AddOrReplace(SimRecord("Cam" + std::to_string(k + 1), sim.Port(k), 2, k - 3));
+  ASSERT_TRUE(Lst().SaveDevices());
+  app_->Settings.IsRunAutoPlay = 1;
+  Open();
+  const QString shots = qEnvironmentVariable("VZ_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) {
+    const QString skin = QString::fromStdString(std::filesystem::path(VZ_CLIENT_EXE).parent_path().string()) + "/Image/";
+    TConsoleSkin::Load(skin).ApplyButtonImages(window_.get());
+    ASSERT_TRUE(Spin([&] {
+      window_->resize(1366, 768);
+      return window_->width() == 1366;
+    }));
+  }
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(Spin([&] { return Connected(i); })) << "record " << i;
+  TSplitWindowEx* sw1 = window_->Screen(1);
+  for (int pane = 1; pane <= 4; ++pane) {
+    ASSERT_TRUE(Spin([&] { return Colours(PaneImage(sw1, pane)) > 20; })) << pane;
+  }
+
+  // The tree: both groups with their devices under them.
+  for (int group = 1; group <= 2; ++group) {
+    QTreeWidgetItem* node = DevTree::FindGroupNode(window_->tvDev, group);
+    ASSERT_NE(node, nullptr) << group;
+    EXPECT_EQ(node->childCount(), group == 1 ? 4 : 2) << group;
+  }
+  // Once a second the tree and the pane titles follow the name each
+  // connection took from its device (made unique by the duplicate-name rule).
+  const auto namesAgree = [&] {
+    for (int i = 0; i < 6; ++i) {
+      const TDevRecord* r = Lst().Get(i);
+      const QTreeWidgetItem* node = DevTree::FindDevNode(window_->tvDev, r->Id);
+      const QString name = QString::fromStdString(Lst().NameOf(r->Id));
+      if (node == nullptr || node->text(0) != name || window_->Screen(r->PlayGroup)->Items(r->PlayIndex)->Title != name)
+        return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(Spin(namesAgree));
+  if (!shots.isEmpty()) {
+    int turns = 0;  // the grid redraws a renamed pane's title two posted events later
+    Spin([&] { return ++turns > 5; });
+    EXPECT_TRUE(window_->grab().save(shots + "/console_tree_groups.png"));
+  }
+
+  const auto targetsFollow = [&] {
+    for (int pane = 1; pane <= 4; ++pane) {
+      const vzDspInfo* t = window_->Engine()->Target(1, pane);
+      const vz::TRect& r = sw1->Items(pane)->DisplayRect;
+      if (t->DspHandle != sw1->Items(pane)->VideoHandle || t->DspRect.Left != r.Left || t->DspRect.Top != r.Top ||
+          t->DspRect.Right != r.Right || t->DspRect.Bottom != r.Bottom)
+        return false;
+    }
+    return true;
+  };
+  const auto picturesFill = [&] {
+    const QImage shot = sw1->grab().toImage();
+    for (int pane = 1; pane <= 4; ++pane) {
+      const vz::TRect& r = sw1->Items(pane)->VideoRect;
+      const QRgb p = shot.pixel(r.Right - 8, r.Top + 8);
+      if (qGreen(p) < 160 || qRed(p) > 96 || qBlue(p) > 96) return false;
+    }
+    return true;
+  };
+  const int normalWidth = sw1->Items(1)->DisplayRect.Right - sw1->Items(1)->DisplayRect.Left;
+  ASSERT_TRUE(targetsFollow());
+  EXPECT_TRUE(Spin(picturesFill)) << "pictures before full screen";
+  window_->mFullScreenOpenClick(true);
+  EXPECT_FALSE(window_->PnlDevCmd->isVisible());
+  ASSERT_TRUE(Spin([&] { return sw1->Items(1)->DisplayRect.Right - sw1->Items(1)->DisplayRect.Left > normalWidth; }));
+  EXPECT_TRUE(Spin(targetsFollow)) << "display targets after full screen";
+  // Each picture fills its grown pane: the camera's green mark sits in the pane's top right corner.
+  EXPECT_TRUE(Spin(picturesFill)) << "pictures after full screen";
+  if (!shots.isEmpty()) {
+    ASSERT_TRUE(Spin([&] { return Colours(PaneImage(sw1, 4)) > 20; }));
+    EXPECT_TRUE(window_->grab().save(shots + "/console_fullscreen.png"));
+  }
+  window_->mFullScreenOpenClick(false);
+  ASSERT_TRUE(Spin([&] { return sw1->Items(1)->DisplayRect.Right - sw1->Items(1)->DisplayRect.Left == normalWidth; }));
+  EXPECT_TRUE(Spin(targetsFollow)) << "display targets after leaving full screen";
+  EXPECT_TRUE(Spin(picturesFill)) << "pictures after leaving full screen";
+  window_.reset();
 }
 
 // A picture of the console with the system panel for the documentation:

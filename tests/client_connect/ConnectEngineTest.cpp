@@ -3,13 +3,22 @@
 // silent stream reconnected once by the 10 s rule, and removal while a
 // connect hangs. Clocks are injected: no test waits for a time-out to pass.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -45,6 +54,28 @@ void DataProbe(const uint8_t*, int32_t, int32_t, int32_t, int32_t streamType, vo
 void DrawProbe(void* dc, int32_t, void*) {
   auto* painter = static_cast<QPainter*>(dc);
   if (painter != nullptr && painter->device() != nullptr) gDrawnWidth = painter->device()->width();
+}
+
+// The nice values of this process's threads of that name (as the kernel keeps it).
+std::vector<int> NiceOfThreads(const std::string& name) {
+  std::vector<int> nice;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string n;
+    std::getline(comm, n);
+    if (n != name) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && rest >> field; ++i) {  // the 19th field is the nice value
+      if (i == 19) nice.push_back(std::atoi(field.c_str()));
+    }
+  }
+  return nice;
 }
 
 class ConnectEngine : public testing::Test {
@@ -137,8 +168,16 @@ TEST_F(ConnectEngine, ConnectsBindsThePaneAndAsksOutsideTheLanForTheSubStreamOnl
   EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{0, 0, 1}));
   EXPECT_EQ(Rec().DspStream, 1);
   EXPECT_EQ(Rec().RecStream, 1);
-  EXPECT_EQ(engine_->Target(1, 1)->DspHandle, grid_->Items(1)->VideoHandle);
+  const uint64_t handle = engine_->Target(1, 1)->DspHandle;  // a copy: the record is packed
+  EXPECT_EQ(handle, grid_->Items(1)->VideoHandle);
   EXPECT_EQ(failures_, 0);
+  // The thread that reads and decodes runs below this (the GUI) thread, so
+  // decoding can never keep the window from its events.
+  const int guiNice = getpriority(PRIO_PROCESS, 0);
+  EXPECT_TRUE(Eventually([&] {
+    const std::vector<int> nice = NiceOfThreads("vzSDK read");
+    return !nice.empty() && std::all_of(nice.begin(), nice.end(), [&](int n) { return n > guiNice; });
+  }));
 }
 
 TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
@@ -192,6 +231,79 @@ TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
   EXPECT_EQ(Rec().DspStream, 1);
   engine_->PaneDblClick(false);
   EXPECT_EQ(Rec().DspStream, 1);
+}
+
+// A device whose channel title is the factory's "IPCAM" is named by its
+// address, port and channel, in the registry and on its pane.
+TEST_F(ConnectEngine, AFactoryChannelNameGivesTheAddressName) {
+  sim_->Stop();
+  const std::string file = (dir_ / "sim" / "device0.cfg").string();
+  vzsim::SimState state;
+  ASSERT_TRUE(state.Load(file));
+  auto& title = state.video[0];
+  std::fill(title.begin() + 56, title.begin() + 96, 0);  // the 40-byte OSD title
+  const std::string factory = "IPCAM";
+  std::copy(factory.begin(), factory.end(), title.begin() + 56);
+  state.MirrorChannelZero();
+  ASSERT_TRUE(state.Save(file));
+  ASSERT_TRUE(sim_->Start()) << sim_->Error();
+  Rec().DataPort = sim_->Port(0);
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  const std::string want = "127.0.0.1_" + std::to_string(sim_->Port(0)) + "_0";
+  EXPECT_EQ(FieldText(Rec().DevName), want);
+  EXPECT_EQ(grid_->Items(1)->Title.toStdString(), want);
+}
+
+// With the program's own clocks, whatever the time zone (ctest runs this
+// under UTC, Asia/Shanghai and America/New_York): the no-data check and the
+// SDK agree on the clock, so a live stream is never taken for a silent one,
+// and a snapshot is named by the local time of day.
+TEST_F(ConnectEngine, TheSystemClocksAgreeWithTheSdkInEveryTimeZone) {
+  TConsoleSettings settings = engine_->Settings();
+  engine_ = std::make_unique<TConnectEngine>(*devLst_, settings, TConsoleClocks::System());
+  engine_->GridOf = [this](int screen) { return screen == 1 ? grid_.get() : nullptr; };
+  engine_->CurrentScreen = [] { return 1; };
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing() && vzNet_LastRecvDataTime(Player()) > 0; }));
+  for (int s = 0; s < 3; ++s) {
+    engine_->StatusTick(false);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(engine_->Stats().Reconnects, 0);
+  EXPECT_EQ(engine_->Stats().OfflineRetries, 0);
+  const int64_t last = vzNet_LastRecvDataTime(Player());
+  EXPECT_LE(std::llabs(last - static_cast<int64_t>(std::time(nullptr))), 5) << "Unix seconds";
+
+  const auto localHour = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[16];
+    std::strftime(stamp, sizeof stamp, "_%Y%m%d_%H", &local);
+    return std::string(stamp);
+  };
+  const std::string before = localHour();
+  const std::string file = engine_->SnapshotFile(id_);
+  const std::string after = localHour();  // the hour may turn in between
+  const std::string name(FieldText(Rec().DevName));
+  EXPECT_TRUE(file.find(name + before) != std::string::npos || file.find(name + after) != std::string::npos)
+      << file << " " << before;
+}
+
+TEST_F(ConnectEngine, DisconnectByHandStaysOff) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(engine_->Disconnect(id_));
+  EXPECT_EQ(Rec().IsManualDisconn, 1);
+  EXPECT_FALSE(vzNet_IsConnect(Player()));
+  EXPECT_FALSE(engine_->Disconnect(id_)) << "already off";
+  EXPECT_TRUE(Eventually([&] { return sim_->OpenConnections(0) == 0; }));
+  // Neither the console's 30 s rule nor the SDK's own reconnection brings it back.
+  for (int s = 0; s < 40; ++s) Tick();
+  EXPECT_EQ(engine_->Stats().OfflineRetries, 0);
+  EXPECT_FALSE(vzNet_IsConnect(Player()));
+  EXPECT_EQ(sim_->OpenConnections(0), 0);
 }
 
 TEST_F(ConnectEngine, RefusedLoginIsRetriedByThe30SecondRule) {
@@ -251,6 +363,30 @@ TEST_F(ConnectEngine, RemovingOrDeletingDuringAHangingConnectCancelsIt) {
     sim_->SetFault(0, vzsim::Fault::None);
     if (deleteIt) break;
   }
+}
+
+// The reconnect worker (disconnect, free, a new player, connect) hanging in
+// the new connect on a stalled device: removed from its pane meanwhile, the
+// record is left alone, the worker's player is freed when it ends, and the
+// SDK's threads come back to their count.
+TEST_F(ConnectEngine, RemovingDuringAHangingReconnectCancelsIt) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  sim_->SetFault(0, vzsim::Fault::Stall, 4000);
+  ASSERT_TRUE(engine_->StartReconnect(id_));
+  EXPECT_FALSE(engine_->StartReconnect(id_)) << "a second worker for the same record";
+  ASSERT_TRUE(Eventually([&] { return sim_->Stats(0).streaming == 0 && sim_->OpenConnections(0) > 0; }));
+  engine_->RemoveFromPane(id_);
+  EXPECT_EQ(Rec().Player, nullptr);
+  EXPECT_EQ(Rec().PlayGroup, 0);
+  EXPECT_EQ(grid_->Items(1)->Data(), nullptr);
+  EXPECT_FALSE(engine_->WorkerRunning(id_));
+  ASSERT_TRUE(Eventually([&] { return engine_->PendingOrphans() == 0; }));
+  EXPECT_EQ(Rec().Player, nullptr) << "the ended worker gave the record no player";
+  EXPECT_EQ(failures_, 0);
+  EXPECT_TRUE(Eventually([&] { return vztest::ThreadsNamed("vz") == baseThreads_; }))
+      << vztest::ThreadsNamed("vz") << " vs " << baseThreads_;
+  sim_->SetFault(0, vzsim::Fault::None);
 }
 
 TEST_F(ConnectEngine, AlarmStateShowsOnThePaneTimesOutAndMessagesForGoneRecordsAreDropped) {
@@ -351,9 +487,12 @@ TEST_F(ConnectEngineTwo, SwappingPanesMovesBindingsStatesTitlesAndTargets) {
   grid_->resize(1000, 700);
   engine_->LayoutChanged(1);
   const vzDspInfo* t = engine_->Target(1, 4);
-  EXPECT_EQ(t->DspRect.Right, grid_->Items(4)->DisplayRect.Right);
-  EXPECT_EQ(t->DspRect.Bottom, grid_->Items(4)->DisplayRect.Bottom);
-  EXPECT_EQ(t->DspHandle, grid_->Items(4)->VideoHandle);
+  // Copies: the record is packed, a reference to its fields may be misaligned.
+  const int32_t right = t->DspRect.Right, bottom = t->DspRect.Bottom;
+  const uint64_t handle = t->DspHandle;
+  EXPECT_EQ(right, grid_->Items(4)->DisplayRect.Right);
+  EXPECT_EQ(bottom, grid_->Items(4)->DisplayRect.Bottom);
+  EXPECT_EQ(handle, grid_->Items(4)->VideoHandle);
 }
 
 namespace {
@@ -388,4 +527,108 @@ TEST_F(ConnectEngine, ARecordOffTheCurrentScreenStopsDecodingAfterItsConnect) {
   EXPECT_TRUE(Eventually([&] { return gDraws.load() > 3; }));
   engine_->RemoveFromPane(id_);
   engine_->GridOf = nullptr;
+}
+
+namespace {
+
+// Devices on a private address, as on the operator's LAN: inside the test's
+// own network namespace only (scripts/in-netns.sh), where the address is put
+// on loopback. Panes: 1 the fixture's loopback record (outside the LAN), 2
+// and 3 two LAN records.
+class ConnectEngineLan : public ConnectEngine {
+ protected:
+  static constexpr const char* kLanIP = "192.168.77.5";
+  void SetUp() override {
+    if (std::getenv("VZ_IN_NETNS") == nullptr) GTEST_SKIP() << "only inside the test's own network namespace";
+    (void)std::system((std::string("ip addr add ") + kLanIP + "/32 dev lo 2>/dev/null").c_str());
+    ConnectEngine::SetUp();
+    if (HasFatalFailure()) return;
+    vzsim::SimOptions o;
+    o.stateDir = (dir_ / "lan").string();
+    o.devices = 2;
+    o.bindAddress = kLanIP;
+    lan_ = std::make_unique<vzsim::DevSim>(o);
+    ASSERT_TRUE(lan_->Start()) << lan_->Error();
+    for (int k = 0; k < 2; ++k) {
+      auto r = TDevLst::NewRecord();
+      SetField(r->DevName, "Lan" + std::to_string(k));
+      SetField(r->SvrIP, kLanIP);
+      SetField(r->DevIP, kLanIP);
+      SetField(r->UserName, "admin");
+      SetField(r->Password, "admin");
+      r->DataPort = lan_->Port(k);
+      r->DevType = kOwnDevType;
+      r->PlayGroup = 1;
+      r->PlayIndex = static_cast<uint16_t>(k + 2);
+      devLst_->AddOrReplace(std::move(r));
+      lanIds_.push_back(devLst_->Get(k + 1)->Id);
+    }
+  }
+  void TearDown() override {
+    ConnectEngine::TearDown();
+    lan_.reset();
+  }
+  std::unique_ptr<vzsim::DevSim> lan_;
+  std::vector<uint32_t> lanIds_;
+};
+
+int PaneWidth(TSplitWindowEx& g, int pane) { return g.Items(pane)->PaneRect.Right - g.Items(pane)->PaneRect.Left; }
+
+}  // namespace
+
+TEST_F(ConnectEngineLan, TheStreamRuleOverEveryLayoutForLanAndOutsideRecords) {
+  ASSERT_TRUE(engine_->StartConnect(id_));
+  for (uint32_t id : lanIds_) ASSERT_TRUE(engine_->StartConnect(id));
+  const auto connected = [&](uint32_t id) {
+    const TDevRecord* r = devLst_->FindById(id);
+    return r->Player != nullptr && !engine_->WorkerRunning(id) && vzNet_IsConnect(static_cast<vzNetHandle>(r->Player));
+  };
+  ASSERT_TRUE(Eventually([&] { return connected(id_) && connected(lanIds_[0]) && connected(lanIds_[1]); }));
+  // What each device was asked for: outside the LAN the sub stream only.
+  EXPECT_EQ(Rec().IsLan, 0);
+  EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{0, 0, 1}));
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(devLst_->FindById(lanIds_[static_cast<size_t>(k)])->IsLan, 1);
+    EXPECT_EQ(lan_->StreamMasks(k), (std::vector<uint32_t>{1, 0, 1}));
+  }
+
+  for (const int split : {1, 4, 6, 8, 9, 10, 16}) {
+    for (const bool forced : {false, true}) {
+      for (const int selected : {2, 3}) {
+        SCOPED_TRACE(testing::Message() << split << " panes, forced " << forced << ", pane " << selected << " selected");
+        // Selected first, in a layout that shows it on the first page: every layout keeps it.
+        grid_->SetSplitNum(4);
+        grid_->Select(selected);
+        grid_->SetSplitNum(split);
+        grid_->ComputeLayout();
+        ASSERT_EQ(grid_->PageOffset() + grid_->Selected(), selected);
+        engine_->Settings().ForcedSubStream = forced;
+        engine_->LayoutChanged(1);
+        EXPECT_EQ(Rec().DspStream, 1) << "outside the LAN always the sub stream";
+        for (int k = 0; k < 2; ++k) {
+          const int pane = k + 2;
+          int want = 1;
+          if (split == 1) {
+            want = selected != pane ? 1 : 0;  // the selected pane holds another record
+          } else if (split == 4) {
+            want = forced ? 1 : 0;
+          } else if (split == 6 || split == 8 || split == 10) {
+            int widest = 0;
+            for (int other = 1; other <= split; ++other)
+              if (other != pane) widest = std::max(widest, PaneWidth(*grid_, other));
+            want = forced || PaneWidth(*grid_, pane) < widest ? 1 : 0;
+          }
+          EXPECT_EQ(devLst_->FindById(lanIds_[static_cast<size_t>(k)])->DspStream, want) << "pane " << pane;
+        }
+      }
+    }
+  }
+  // The choice reached the SDK: the LAN record shown on the main stream gets main-stream frames.
+  grid_->SetSplitNum(4);
+  engine_->Settings().ForcedSubStream = false;
+  engine_->LayoutChanged(1);
+  auto* h = static_cast<vzNetHandle>(devLst_->FindById(lanIds_[0])->Player);
+  ASSERT_EQ(devLst_->FindById(lanIds_[0])->DspStream, 0);
+  int32_t w = 0, hgt = 0, sw = 0, sh = 0;
+  EXPECT_TRUE(Eventually([&] { return vzNet_GetResolution(h, &w, &hgt, &sw, &sh) && w > 0; }));
 }

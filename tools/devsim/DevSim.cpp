@@ -217,6 +217,11 @@ bool DevSim::Start() {
     }
     auto dev = std::make_unique<SimDevice>(k, own, path, options_.verbose, camera);
     dev->SetRebootRefusal(options_.rebootRefusalMs);
+    if (!dev->SetBindAddress(options_.bindAddress)) {
+      error_ = "not an IPv4 address: \"" + options_.bindAddress + "\"";
+      devices_.clear();
+      return false;
+    }
     const uint16_t port = options_.basePort == 0 ? 0 : static_cast<uint16_t>(options_.basePort + k);
     if (!dev->Open(port, &error_)) {
       devices_.clear();

@@ -88,6 +88,9 @@ struct SimOptions {
   // instead of to the requester (SimSearch::SetAnswerToGroup).
   bool searchToGroup = false;
   int recordings = 0;     // recordings each device makes at start (MakeRecordings)
+  // The IPv4 address the devices listen on. Anything but loopback only inside
+  // a network namespace of the test's own (a device "on the LAN").
+  std::string bindAddress = "127.0.0.1";
 };
 
 // One command packet or firmware chunk as the device received it.
@@ -139,7 +142,7 @@ class DevSim {
   DevSim(const DevSim&) = delete;
   DevSim& operator=(const DevSim&) = delete;
 
-  // Loads or creates each device's file, binds 127.0.0.1 and starts serving.
+  // Loads or creates each device's file, binds bindAddress and starts serving.
   // False (nothing left running) when a file cannot be written or a port
   // cannot be bound; Error() says why.
   bool Start();

@@ -85,6 +85,13 @@ void SimDevice::Log(const char* format, ...) const {
   std::fprintf(stderr, "vzDevSim device %d: %s\n", index_, line);
 }
 
+bool SimDevice::SetBindAddress(const std::string& address) {
+  in_addr a{};
+  if (::inet_pton(AF_INET, address.c_str(), &a) != 1) return false;
+  bindAddr_ = ntohl(a.s_addr);
+  return true;
+}
+
 bool SimDevice::Bind(uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
@@ -92,7 +99,7 @@ bool SimDevice::Bind(uint16_t port) {
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_addr.s_addr = htonl(bindAddr_);
   addr.sin_port = htons(port);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) {
     ::close(fd);
@@ -107,7 +114,10 @@ bool SimDevice::Bind(uint16_t port) {
 
 bool SimDevice::Open(uint16_t port, std::string* error) {
   if (!Bind(port)) {
-    *error = "device " + std::to_string(index_) + ": cannot listen on 127.0.0.1:" + std::to_string(port) +
+    in_addr shown{htonl(bindAddr_)};
+    char host[INET_ADDRSTRLEN] = "?";
+    ::inet_ntop(AF_INET, &shown, host, sizeof host);
+    *error = "device " + std::to_string(index_) + ": cannot listen on " + host + ":" + std::to_string(port) +
              " (" + std::strerror(errno) + ")";
     return false;
   }

@@ -92,6 +92,8 @@ class SimDevice {
   // --- used by the facade --------------------------------------------------
   void SetFault(FaultSpec fault);
   void SetRebootRefusal(int ms) { rebootRefusalMs_.store(ms < 0 ? 0 : ms); }
+  // The IPv4 address Open listens on (127.0.0.1 unless set); false for none.
+  bool SetBindAddress(const std::string& address);
   std::vector<JournalEntry> Journal() const;
   void ClearJournal();
   SimState State() const;
@@ -132,6 +134,7 @@ class SimDevice {
   const bool verbose_;
   const SimCamera camera_;
   std::atomic<uint16_t> port_{0};
+  uint32_t bindAddr_ = 0x7F000001;  // host order; set before Open
   std::atomic<bool> stop_{false};
   std::atomic<int> rebootRefusalMs_{2000};
   std::atomic<bool> rebootPending_{false};

@@ -1,0 +1,7 @@
+#include "DecodePriority.h"
+
+namespace vz {
+
+bool LowerThisThreadForDecoding() { return ApplyThreadPriority(kDecodeThreadPriority); }
+
+}  // namespace vz
