@@ -19,6 +19,7 @@
 
 #include "AppLang.h"
 #include "AppText.h"
+#include "ConsoleAlarms.h"
 #include "ConsoleSkin.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
@@ -224,7 +225,6 @@ void TFMain::BuildForm() {
   BtnDevList->setCheckable(true);
   BtnDevList->setChecked(true);
   BtnDevControl->setCheckable(true);
-  BtnDevControl->hide();  // the PTZ and colour panel is not part of this console yet
   listTabs->addWidget(BtnDevList);
   listTabs->addWidget(BtnDevControl);
   listTabs->addStretch(1);
@@ -258,10 +258,10 @@ void TFMain::BuildForm() {
   BtnRemotePlay = MakeButton(PnlLive, "BtnRemotePlay", tr("Playback"), 0, true);
   BtnPlayFile = MakeButton(PnlLive, "BtnPlayFile", tr("Files"), 0, true);
   // Their dialogs are not part of this console yet.
-  for (QToolButton* b : {BtnAlarm, BtnDevSetup, BtnPlayFile}) b->hide();
+  for (QToolButton* b : {BtnDevSetup, BtnPlayFile}) b->hide();
   int n = 0;
   for (QToolButton* b :
-       {BtnConnect, BtnDisconn, BtnDelDev, BtnSnapshot, BtnRec, BtnTalk, BtnRemotePlay, BtnCaptureSearch}) {
+       {BtnConnect, BtnDisconn, BtnDelDev, BtnSnapshot, BtnRec, BtnTalk, BtnRemotePlay, BtnCaptureSearch, BtnAlarm}) {
     cmdGrid->addWidget(b, n / 4, n % 4);
     if (b != BtnConnect) ++n;  // Connect and Disconnect share a place: one is visible
   }
@@ -398,7 +398,10 @@ void TFMain::SetApp(TApp* app) {
   cs.SnapshotPath = s.SnapshotPath;
   cs.ForcedSubStream = s.IsForcedSubStream != 0;
   cs.DDrawMode = s.DDrawMode;
+  AttachConsoleAlarms(cs, *app_);
   engine_ = std::make_unique<vz::TConnectEngine>(*devLst_, cs);
+  engine_->Alarms()->SetConfig(ConsoleAlarmConfig(*app_));
+  SetUpDevControl();
   engine_->GridOf = [this](int screen) { return Screen(screen); };
   engine_->CurrentScreen = [this] { return currentScreen_; };
   engine_->OnActState = [this] { ActState(); };
@@ -550,12 +553,13 @@ void TFMain::TimStateTimer() {
   LblDate->setText(now.toString("yyyy-MM-dd"));
   LblTime->setText(now.toString("hh:mm:ss"));
   if (app_ == nullptr) return;
-  lblUser->setText(QString::fromStdString(app_->LogTexts.AlmTypeNames[8] + ":" + app_->UserName));
+  lblUser->setText(QString::fromStdString(app_->LogTexts.LocalUser + ":" + app_->UserName));
   if (app_->PollScheduledReboot() == TApp::TRebootState::Rebooting) {
     if (OnRebooting) OnRebooting();
     return;
   }
   if (!app_->Closing && app_->RebootCheck(app_->Settings.Reboot.Pack())) app_->StartScheduledReboot();
+  engine_->Alarms()->SetConfig(ConsoleAlarmConfig(*app_));
   engine_->StatusTick(app_->Closing);
   ActState();  // the SDK reconnects on its own: the buttons follow within a second
   const int interval = vz::ParseCycleInterval(lblInterval->text().toStdString());

@@ -29,6 +29,7 @@ class QToolButton;
 class QTreeWidgetItem;
 class QWidget;
 class TApp;
+class TDevControlPanel;
 class TDevLst;
 class TDevTreeView;
 class TSplitWindowEx;
@@ -107,6 +108,7 @@ class TFMain : public QMainWindow {
   QAction *mFullScreenOpen, *mFullScreenClose;
   QTimer* TimState;
   QTimer* TimDelayActive;
+  TDevControlPanel* DevControl = nullptr;  // inside PnlDevControl, once SetApp ran
 
   // ---- handlers
   void BtnLiveClick(QToolButton* sender);
@@ -127,6 +129,7 @@ class TFMain : public QMainWindow {
   void BtnSnapshotClick();
   void BtnRecClick();
   void BtnTalkClick();
+  void BtnAlarmClick();
   void ActCaptureSearchExecute();
   void ActModifyPsdExecute();
   void BtnGroupManageClick();
@@ -163,6 +166,7 @@ class TFMain : public QMainWindow {
   std::array<int, 10> SplitNums() const;
   void RemoveRecord(uint32_t id);
   void PlayRecordFile();
+  void SetUpDevControl();
 
   TApp* app_ = nullptr;
   TDevLst* devLst_ = nullptr;

@@ -15,6 +15,7 @@
 #include "AppLang.h"
 #include "AppSettings.h"
 #include "AppText.h"
+#include "DevControlPanel.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
 #include "GroupManageDlg.h"
@@ -147,6 +148,7 @@ void TFMain::ActState() {
   put(BtnRemotePlay, d.RemotePlay);
   put(BtnDevSetup, d.DevSetup);
   PnlDevControl->setEnabled(d.DevControlEnabled);
+  if (DevControl != nullptr) DevControl->ActState();
   mMute->setEnabled(d.MuteEnabled);
   mMute->setChecked(d.MuteChecked);
   // Audio follows the selection.
