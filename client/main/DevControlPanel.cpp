@@ -51,6 +51,13 @@ TDevControlPanel::TDevControlPanel(vz::TDevCommandQueue& commands, QWidget* pare
     : QWidget(parent), commands_(commands) {
   setObjectName("DevControl");
   BuildForm();
+  // Framed buttons; a latched direction (the scan axis) shows as pressed.
+  setStyleSheet(
+      "QToolButton { border: 1px solid palette(mid); border-radius: 3px; padding: 2px 8px; }"
+      "QToolButton:checked, QToolButton:pressed { background: #2a6db0; color: white; }"
+      "QWidget#PnlPTZSetGo { background: #1e2a36; border: 1px solid #7f8c99; }"
+      "QWidget#PnlPTZSetGo QToolButton { color: white; }"
+      "QWidget#PnlPTZSetGo QLineEdit { background: white; color: black; }");
 }
 
 void TDevControlPanel::BuildForm() {
@@ -179,7 +186,7 @@ void TDevControlPanel::BuildForm() {
   // The keypad floats over the panel where SET or GO puts it.
   PnlPTZSetGo = new QWidget(this);
   PnlPTZSetGo->setObjectName("PnlPTZSetGo");
-  PnlPTZSetGo->setAutoFillBackground(true);
+  PnlPTZSetGo->setAttribute(Qt::WA_StyledBackground);
   auto* keys = new QGridLayout(PnlPTZSetGo);
   keys->setContentsMargins(3, 3, 3, 3);
   keys->setSpacing(2);
@@ -254,8 +261,12 @@ std::string TDevControlPanel::VersionOf(uint32_t id) const {
 }
 
 void TDevControlPanel::ActState() {
-  PnlPTZSetGo->hide();
   const TDevControlTarget t = Selected ? Selected() : TDevControlTarget{};
+  if (t.Id == shownId_ && t.Player == shownPlayer_ && t.Connected == shownConnected_) return;
+  shownId_ = t.Id;
+  shownPlayer_ = t.Player;
+  shownConnected_ = t.Connected;
+  PnlPTZSetGo->hide();
   if (t.Id == 0 || !t.Connected) return;
   uint8_t b = 128, c = 128, h = 128, s = 128, sh = 128;
   // The player's copy of the configuration: no device traffic.

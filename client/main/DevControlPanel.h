@@ -47,8 +47,11 @@ class TDevControlPanel : public QWidget {
   void DeviceConnected(uint32_t id, void* player);
   // The firmware version read for a record ("" unknown).
   std::string VersionOf(uint32_t id) const;
-  // Every ActState of the console: enabled while connected, keypad hidden,
-  // colours read from the player's copy of the configuration.
+  // Every ActState of the console (the status timer's too, once a second).
+  // When the selected record or its connection changed: keypad hidden and
+  // colours read from the player's copy of the configuration. Not on every
+  // call: the once-a-second ActState would close the keypad under the
+  // operator's fingers and put back values a colour press just changed.
   void ActState();
   int ScanAxis() const { return scanAxis_; }
 
@@ -89,4 +92,7 @@ class TDevControlPanel : public QWidget {
   vz::TDevCommandQueue& commands_;
   int scanAxis_ = 0;  // 0 none, 1 horizontal, 2 vertical, 3 both; shared by all channels
   std::unordered_map<uint32_t, std::string> versions_;  // by record id
+  uint32_t shownId_ = 0;   // the target the panel shows
+  void* shownPlayer_ = nullptr;
+  bool shownConnected_ = false;
 };

@@ -25,6 +25,7 @@
 #include "DevTreeView.h"
 #include "ImageList.h"
 #include "LangForm.h"
+#include "PaneStateIcons.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
 #include "class_ConnectEngine.h"
@@ -456,6 +457,7 @@ void TFMain::FormShow() {
   } else {
     lblInterval->setText("10");
   }
+  TImageList* paneStates = MakePaneStateImages(this);
   for (int i = 1; i <= kScreens; ++i) {
     TSplitWindowEx* sw = Screen(i);
     sw->SetTitleFontColor(skin.FontColor);
@@ -463,6 +465,7 @@ void TFMain::FormShow() {
     sw->SetTitlebgColor(skin.BGColor);
     sw->SetColorBorder(skin.BGColor.lighter(160));
     sw->SetColorSelected(QColor(0x3d, 0xa5, 0xf4));
+    sw->SetTitleStateImgLst(paneStates);
     if (app_ != nullptr) sw->SetFullScreenToDeskTop(app_->Settings.IsFullScreenToDeskTop != 0);
   }
   const int split = devLst_ != nullptr ? devLst_->Groups[1].SplitNum : 16;

@@ -204,6 +204,15 @@ TEST_F(DevControl, PresetsUpTo256AreSentAndTheKeypadHides) {
   p.BtnPTZGoPoint->click();
   p.BtnPTZNumber[6]->click();
   EXPECT_EQ(p.edtptzPoint->text(), "7");
+  // The status timer's ActState, once a second, leaves the keypad open;
+  // another pane closes it.
+  window_->ActState();
+  EXPECT_TRUE(p.PnlPTZSetGo->isVisible());
+  window_->SelectPane(2);
+  EXPECT_FALSE(p.PnlPTZSetGo->isVisible());
+  window_->SelectPane(3);
+  p.BtnPTZGoPoint->click();
+  p.BtnPTZNumber[6]->click();
   p.SpeedButton1->click();
   const auto got = Ptz(kCam, 2);
   ASSERT_EQ(got.size(), 2u);
@@ -221,6 +230,8 @@ TEST_F(DevControl, ColoursClampAtTheEndsAndResetSendsNeutral) {
   p.lblSaturationSize->setText("50");
   p.BtnBrightnessAdd->click();
   EXPECT_EQ(p.lblBrightnessSize->text(), "255");
+  window_->ActState();
+  EXPECT_EQ(p.lblBrightnessSize->text(), "255") << "the once-a-second ActState keeps what was just set";
   p.lblContrastSize->setText("3");
   p.BtnContastDec->click();
   EXPECT_EQ(p.lblContrastSize->text(), "0");
@@ -312,6 +323,30 @@ TEST_F(DevControl, AnAlarmOfChannel2LightsOnlyItsPaneOnceWithItsSound) {
   window_->BtnAlarm->click();
   EXPECT_TRUE(Spin([&] { return !grid->Items(2)->GetState(3); }));
   EXPECT_EQ(LogLines("Alarm cleared 127.0.0.1"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures for docs/screenshots, written only when VZ_SCREENSHOT_DIR names a
+// folder (run under Xvfb).
+TEST_F(DevControl, Shots) {
+  if (qEnvironmentVariableIsEmpty("VZ_SCREENSHOT_DIR")) GTEST_SKIP() << "VZ_SCREENSHOT_DIR not set";
+  const QString dir = qEnvironmentVariable("VZ_SCREENSHOT_DIR") + "/";
+  TDevControlPanel& p = *panel_;
+  Select(3);
+  p.lblBrightnessSize->setText("140");
+  p.BtnPTZGoPoint->click();
+  p.BtnPTZNumber[4]->click();
+  clienttest::Spin([] { return false; }, 1500);  // pictures arrive
+  EXPECT_TRUE(window_->grab().save(dir + "console_ptz_colour.png"));
+  p.PnlDevControlClick();
+  sim_->RaiseAlarm(kDvr, 2, 1);
+  ASSERT_TRUE(Spin([&] { return window_->Screen(1)->Items(2)->GetState(3); }));
+  window_->SelectPane(2);
+  clienttest::Spin([] { return false; }, 500);
+  EXPECT_TRUE(window_->grab().save(dir + "console_alarm.png"));
 }
 
 }  // namespace
