@@ -1,7 +1,10 @@
 #include "ConsoleAlarms.h"
 
+#include <filesystem>
 #include <memory>
 
+#include "AlarmSounds.h"
+#include "AppPaths.h"
 #include "WavPlayer.h"
 #include "class_App.h"
 #include "class_ConnectEngine.h"
@@ -26,4 +29,12 @@ vz::TAlarmConfig ConsoleAlarmConfig(const TApp& app) {
   c.UserName = app.UserName;
   c.Texts = app.LogTexts;
   return c;
+}
+
+void CopyAlarmSoundsBesideProgram() {
+  const std::string target = vz::AppFolder() + "Sound/";
+  vz::CopyMissingSounds(vz::ShippedSoundFolder(vz::ExePath(), vz::ExeBaseName()), target);
+  // A build tree keeps them beside the program (a folder of its own given by VZ_HOME lacks them).
+  const std::string beside = std::filesystem::path(vz::ExePath()).parent_path().string() + "/Sound/";
+  if (beside != target) vz::CopyMissingSounds(beside, target);
 }

@@ -14,5 +14,8 @@ struct TConsoleSettings;
 // Sets the log and sound ports of the engine's alarm handling. app outlives
 // the engine.
 void AttachConsoleAlarms(vz::TConsoleSettings& settings, TApp& app);
+// An installed program's first start: the shipped alarm sounds go into the
+// program's folder, where the settings look for them. Before the settings load.
+void CopyAlarmSoundsBesideProgram();
 // The alarm configuration of the current settings, login and language.
 vz::TAlarmConfig ConsoleAlarmConfig(const TApp& app);
