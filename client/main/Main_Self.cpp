@@ -26,6 +26,7 @@
 #include "LangForm.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
+#include "ConsoleRecording.h"
 #include "class_ConnectEngine.h"
 #include "class_DevLst.h"
 
@@ -95,6 +96,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
 TFMain::~TFMain() {
   TimState->stop();
   TimDelayActive->stop();
+  recording_.reset();
   // The engine ends its workers and frees its players before the screens it draws into go.
   engine_.reset();
 }
@@ -398,7 +400,11 @@ void TFMain::SetApp(TApp* app) {
   cs.SnapshotPath = s.SnapshotPath;
   cs.ForcedSubStream = s.IsForcedSubStream != 0;
   cs.DDrawMode = s.DDrawMode;
+  TConsoleRecording::FillCallbacks(cs);
   engine_ = std::make_unique<vz::TConnectEngine>(*devLst_, cs);
+  recording_ = std::make_unique<TConsoleRecording>(*app, *engine_, [this](const std::string& text) {
+    LblHint->setText(QString::fromStdString(text));
+  });
   engine_->GridOf = [this](int screen) { return Screen(screen); };
   engine_->CurrentScreen = [this] { return currentScreen_; };
   engine_->OnActState = [this] { ActState(); };

@@ -53,7 +53,7 @@ struct TConsoleSettings {
   int32_t ConnectTimeout_ms = 3000;
   vzRecStartCallback RecStart = nullptr;
   vzRecStopCallback RecStop = nullptr;
-  vzRecPathCallback RecPath = nullptr;
+  vzRecPathExCallback RecPath = nullptr;
   // null: the engine's own, which posts alarm-state for the record.
   vzNetAlarmCallback Alarm = nullptr;
   // First IPv4 address of a host ("" none); null: ResolveHost.
