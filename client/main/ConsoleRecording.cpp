@@ -1,8 +1,11 @@
 #include "ConsoleRecording.h"
 
+#include <QCheckBox>
+#include <QSpinBox>
 #include <chrono>
 #include <cstring>
 
+#include "RecCfgDlg.h"
 #include "RecordEvents.h"
 #include "class_App.h"
 #include "class_ConnectEngine.h"
@@ -76,4 +79,28 @@ void TConsoleRecording::ApplyRecordConfig() {
     vzNet_StopNmlRec(h, 0);
     vzNet_StartNmlRec(h, 0);
   }
+}
+
+void TConsoleRecording::OpenRecordConfig(QWidget* parent) {
+  TDiskMgr* mgr = app_.DiskMgr();
+  mgr->RefreshAndChoose(false);
+  auto* dlg = new TFRecCfgDlg(parent, app_.DevLst()->Folder());
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  mgr->CopyTable(dlg->DiskTable);
+  dlg->Roots = mgr->Roots();
+  dlg->FillDiskList();
+  dlg->edtRecTimeLenNml->setValue(app_.Settings.RecTimeLenNml);
+  dlg->edtRecTimeLenAlm->setValue(app_.Settings.RecTimeLenAlm);
+  dlg->ChkAlarmAutoRec->setChecked(app_.Settings.IsAlarmAutoRec != 0);
+  dlg->AppList = app_.DevLst();
+  QObject::connect(dlg, &QDialog::accepted, dlg, [this, dlg] {
+    app_.Settings.RecTimeLenNml = static_cast<uint16_t>(dlg->edtRecTimeLenNml->value());
+    app_.Settings.RecTimeLenAlm = static_cast<uint16_t>(dlg->edtRecTimeLenAlm->value());
+    app_.Settings.IsAlarmAutoRec = dlg->ChkAlarmAutoRec->isChecked() ? 1 : 0;
+    app_.DiskMgr()->SetRoots(dlg->Roots);
+    app_.DiskMgr()->TakeTable(dlg->DiskTable);
+    ApplyRecordConfig();
+  });
+  dlg->setWindowModality(Qt::WindowModal);
+  dlg->open();
 }

@@ -283,7 +283,7 @@ void TFMain::BuildForm() {
   BtnDevSearch = MakeButton(PnlSystem, "BtnDevSearch", tr("Search"), 0, true);
   BtnNVRManage = MakeButton(PnlSystem, "BtnNVRManage", tr("Appliances"), 0, true);
   // Their dialogs (and the LAN search) are not part of this console yet.
-  for (QToolButton* b : {BtnDevManage, BtnSysSetup, BtnDevRecCfg, BtnDevSearch, BtnNVRManage}) b->hide();
+  for (QToolButton* b : {BtnDevManage, BtnSysSetup, BtnDevSearch, BtnNVRManage}) b->hide();
   n = 0;
   for (QToolButton* b : {BtnGroupManage, BtnSysLog, BtnUserManage, BtnModifyPsd}) {
     sys->addWidget(b, n / 3, n % 3);
@@ -340,6 +340,9 @@ void TFMain::BuildForm() {
   connect(BtnCaptureSearch, &QToolButton::clicked, this, &TFMain::ActCaptureSearchExecute);
   connect(BtnModifyPsd, &QToolButton::clicked, this, &TFMain::ActModifyPsdExecute);
   connect(BtnGroupManage, &QToolButton::clicked, this, &TFMain::BtnGroupManageClick);
+  connect(BtnDevRecCfg, &QToolButton::clicked, this, [this] {
+    if (recording_ && BtnDevRecCfg->isEnabled()) recording_->OpenRecordConfig(this);
+  });
   connect(BtnUserManage, &QToolButton::clicked, this, &TFMain::ActUserManageExecute);
   connect(BtnSysLog, &QToolButton::clicked, this, &TFMain::ActLogSearchExecute);
   connect(BtnRemotePlay, &QToolButton::clicked, this, &TFMain::ActRemotePlayExecute);
