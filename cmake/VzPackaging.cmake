@@ -2,8 +2,8 @@
 #
 # Every install() rule belongs to one component and each component is one
 # package:
-#   client -> vzsurveillance        the client, its language files, skin, alarm sounds, desktop entry, icon,
-#                                   record-file type
+#   client -> vzsurveillance        the client, its companion vzSurveillanceMgr, its language files, skin,
+#                                   alarm sounds, desktop entry, icon, record-file type
 #   libsdk -> libvzsdk1             libvzSDK.so.1
 #   libbb  -> libvzbb1              libvzbb.so.1
 #   dev    -> libvzsdk-dev          headers, the .so links, vzSDK.pc, vzbb.pc, the CMake package config

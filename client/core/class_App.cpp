@@ -13,8 +13,10 @@
 #include "FileUtils.h"
 #include "IniFile.h"
 #include "LogWriter.h"
+#include "RecordEvents.h"
 #include "class_Dbf.h"
 #include "class_DevLst.h"
+#include "class_DiskMgr.h"
 #include "vzSDK.h"
 
 TAppPaths TAppPaths::ForProgram() {
@@ -34,7 +36,10 @@ TApp::TApp(TAppPaths paths)
       rebootCommand_([] { return RunRebootCommand(); }) {
   Title = paths_.InstanceName;
   shareBlock_.Create(paths_.ShareName);
+  diskMgr_ = std::make_shared<TDiskMgr>(TDiskMgr::TOptions{paths_.ProgramFolder, paths_.DiskShareName, {}, {}});
   LoadSettings();
+  diskMgr_->StartWorker();
+  SetRecordStateHandler(nullptr);
   dbf_ = std::make_unique<TDbf>(paths_.ProgramFolder, paths_.LogFolder);
   devLst_ = std::make_unique<TDevLst>(paths_.ProgramFolder);
   if (!devLst_->LoadGroups() && !vz::FileExists(devLst_->GroupFile())) devLst_->SaveGroups();
@@ -44,6 +49,8 @@ TApp::TApp(TAppPaths paths)
 TApp::~TApp() {
   if (StopCompanion) companion_.Stop();
   FreeAllPlayers();
+  SetRecordEventSink(nullptr);
+  diskMgr_->StopWorker();
   dbf_.reset();
   devLst_.reset();
   shareBlock_.Destroy();
@@ -55,10 +62,21 @@ void TApp::LoadSettings() {
   UserName = stored.UserName;
   Password = stored.Password;
   IsRunWithDesktop = AutostartEnabled(paths_.InstanceName, paths_.ExePath) ? 1 : 0;
+  TStorageRoots roots;
+  roots.LoadFile(paths_.IniPath);
+  diskMgr_->ApplySettings(Settings.MinFreeSize, Settings.MinDelSizeM, Settings.RecDisk, roots);
+}
+
+void TApp::SetRecordStateHandler(std::function<void(const std::string&, int32_t, int32_t, bool)> handler) {
+  auto sink = std::make_shared<TRecordEventSink>();
+  sink->DiskMgr = diskMgr_;
+  sink->OnRecordState = std::move(handler);
+  SetRecordEventSink(std::move(sink));
 }
 
 bool TApp::SaveSettings() {
   bool ok = SaveAppSettings(paths_.IniPath, Settings);
+  ok = diskMgr_->Roots().SaveFile(paths_.IniPath) && ok;
   ok = SaveCredentials(paths_.InstanceName, TAppCredentials{UserName, Password}) && ok;
   ok = SyncAutostart(IsRunWithDesktop != 0, paths_.InstanceName, paths_.ExePath) && ok;
   return ok;

@@ -38,6 +38,7 @@
 
 class TDbf;
 class TDevLst;
+class TDiskMgr;
 class TIniFile;
 
 // Where the application object keeps its files; ForProgram() is the running
@@ -50,6 +51,7 @@ struct TAppPaths {
   std::string InstanceName;    // credentials key, autostart entry, title fallback
   std::string ExePath;         // the executable's full path
   std::string ShareName = TAppShareBlock::kName;
+  std::string DiskShareName = "/ts_RecDiskPkt";  // the storage manager's disk table
 
   static TAppPaths ForProgram();
 };
@@ -69,6 +71,12 @@ class TApp {
   const TAppPaths& Paths() const { return paths_; }
   TDbf* Dbf() const { return dbf_.get(); }
   TDevLst* DevLst() const { return devLst_.get(); }
+  // The storage manager (created before the settings are read, its worker
+  // running from then until destruction); it also serves the record events.
+  TDiskMgr* DiskMgr() const { return diskMgr_.get(); }
+  // Who hears of recordings starting and ending (the console); any thread
+  // calls it. Null: nobody.
+  void SetRecordStateHandler(std::function<void(const std::string&, int32_t, int32_t, bool)> handler);
 
   // Login state, fixed at login (the change-password action replaces
   // Password). Main thread.
@@ -146,6 +154,7 @@ class TApp {
   TAppShareBlock shareBlock_;
   std::unique_ptr<TDbf> dbf_;
   std::unique_ptr<TDevLst> devLst_;
+  std::shared_ptr<TDiskMgr> diskMgr_;
   TAppCompanion companion_;
   TRebootCheck rebootCheck_;
   TClock clock_ = LocalClockNow;

@@ -28,6 +28,7 @@
 #include "PaneStateIcons.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
+#include "ConsoleRecording.h"
 #include "class_ConnectEngine.h"
 #include "class_DevLst.h"
 
@@ -97,6 +98,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
 TFMain::~TFMain() {
   TimState->stop();
   TimDelayActive->stop();
+  recording_.reset();
   // The engine ends its workers and frees its players before the screens it draws into go.
   engine_.reset();
 }
@@ -282,7 +284,7 @@ void TFMain::BuildForm() {
   BtnDevSearch = MakeButton(PnlSystem, "BtnDevSearch", tr("Search"), 0, true);
   BtnNVRManage = MakeButton(PnlSystem, "BtnNVRManage", tr("Appliances"), 0, true);
   // Their dialogs (and the LAN search) are not part of this console yet.
-  for (QToolButton* b : {BtnDevManage, BtnSysSetup, BtnDevRecCfg, BtnDevSearch, BtnNVRManage}) b->hide();
+  for (QToolButton* b : {BtnDevManage, BtnSysSetup, BtnDevSearch, BtnNVRManage}) b->hide();
   n = 0;
   for (QToolButton* b : {BtnGroupManage, BtnSysLog, BtnUserManage, BtnModifyPsd}) {
     sys->addWidget(b, n / 3, n % 3);
@@ -339,6 +341,9 @@ void TFMain::BuildForm() {
   connect(BtnCaptureSearch, &QToolButton::clicked, this, &TFMain::ActCaptureSearchExecute);
   connect(BtnModifyPsd, &QToolButton::clicked, this, &TFMain::ActModifyPsdExecute);
   connect(BtnGroupManage, &QToolButton::clicked, this, &TFMain::BtnGroupManageClick);
+  connect(BtnDevRecCfg, &QToolButton::clicked, this, [this] {
+    if (recording_ && BtnDevRecCfg->isEnabled()) recording_->OpenRecordConfig(this);
+  });
   connect(BtnUserManage, &QToolButton::clicked, this, &TFMain::ActUserManageExecute);
   connect(BtnSysLog, &QToolButton::clicked, this, &TFMain::ActLogSearchExecute);
   connect(BtnRemotePlay, &QToolButton::clicked, this, &TFMain::ActRemotePlayExecute);
@@ -399,10 +404,14 @@ void TFMain::SetApp(TApp* app) {
   cs.SnapshotPath = s.SnapshotPath;
   cs.ForcedSubStream = s.IsForcedSubStream != 0;
   cs.DDrawMode = s.DDrawMode;
+  TConsoleRecording::FillCallbacks(cs);
   AttachConsoleAlarms(cs, *app_);
   engine_ = std::make_unique<vz::TConnectEngine>(*devLst_, cs);
   engine_->Alarms()->SetConfig(ConsoleAlarmConfig(*app_));
   SetUpDevControl();
+  recording_ = std::make_unique<TConsoleRecording>(*app, *engine_, [this](const std::string& text) {
+    LblHint->setText(QString::fromStdString(text));
+  });
   engine_->GridOf = [this](int screen) { return Screen(screen); };
   engine_->CurrentScreen = [this] { return currentScreen_; };
   engine_->OnActState = [this] { ActState(); };

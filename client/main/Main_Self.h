@@ -171,6 +171,7 @@ class TFMain : public QMainWindow {
   TApp* app_ = nullptr;
   TDevLst* devLst_ = nullptr;
   std::unique_ptr<vz::TConnectEngine> engine_;
+  std::unique_ptr<class TConsoleRecording> recording_;  // destroyed before engine_
   std::array<TSplitWindowEx*, kScreens + 1> screens_{};  // [1..9], children of PnlClient1
   int currentScreen_ = 1;
   bool shown_ = false;

@@ -55,7 +55,7 @@ struct TConsoleSettings {
   int32_t ConnectTimeout_ms = 3000;
   vzRecStartCallback RecStart = nullptr;
   vzRecStopCallback RecStop = nullptr;
-  vzRecPathCallback RecPath = nullptr;
+  vzRecPathExCallback RecPath = nullptr;
   // null: the engine's own, which posts alarm-state for the record.
   vzNetAlarmCallback Alarm = nullptr;
   // The engine's own alarm callback runs the console's alarm handling

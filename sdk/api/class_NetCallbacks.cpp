@@ -161,4 +161,15 @@ bool TNetCallbacks::RecPath(char* folder40) {
   return true;
 }
 
+bool TNetCallbacks::RecPathEx(char* folder, int32_t size) {
+  const TRecord cb = Record();
+  if (cb.PathEx == nullptr) return false;
+  try {
+    cb.PathEx(folder, size);
+  } catch (...) {
+    Failed("RecPathEx");
+  }
+  return true;
+}
+
 }  // namespace vz

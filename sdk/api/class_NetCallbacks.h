@@ -35,7 +35,8 @@ class TNetCallbacks {
   struct TRecord {
     vzRecStartCallback Start = nullptr;
     vzRecStopCallback Stop = nullptr;
-    vzRecPathCallback Path = nullptr;
+    vzRecPathCallback Path = nullptr;  // 40-byte folder buffer
+    vzRecPathExCallback PathEx = nullptr;  // sized buffer (vzNet_SetRecordEventEx)
   };
 
   // owner: the player these callbacks belong to, only compared (InCallbackOf).
@@ -73,6 +74,7 @@ class TNetCallbacks {
   bool RecStop(const char* addr, int32_t port, int32_t chl, int32_t kind, int64_t bytes, double start, double stop,
                const char* file, int32_t slot);
   bool RecPath(char* folder40);
+  bool RecPathEx(char* folder, int32_t size);
 
   // True while the calling thread runs a callback of owner's.
   static bool InCallbackOf(const void* owner);

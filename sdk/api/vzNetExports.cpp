@@ -74,6 +74,16 @@ VZSDK_API vzBool vzNet_SetRecordEvent(vzNetHandle Handle, vzRecStartCallback Rec
   });
 }
 
+VZSDK_API vzBool vzNet_SetRecordEventEx(vzNetHandle Handle, vzRecStartCallback RecStartCallback,
+                                        vzRecStopCallback RecStopCallback, vzRecPathExCallback RecPathCallback) {
+  return GuardBool("vzNet_SetRecordEventEx", Handle, [&](TAxPlay& p) {
+    auto cb = TNetCallbacks::Of(&p);
+    if (!cb) return false;
+    cb->SetRecord({RecStartCallback, RecStopCallback, nullptr, RecPathCallback});
+    return true;
+  });
+}
+
 VZSDK_API vzBool vzNet_Connect(vzNetHandle Handle, const char* UserName, const char* Password,
                                const char* DevAddr, const char* SvrAddr, int32_t DataPort, int32_t TimeOut) {
   return GuardBool("vzNet_Connect", Handle, [&](TAxPlay& p) {

@@ -27,7 +27,13 @@ vz::TRecEvents EventsOf(const void* player) {
                        vz::TDateTime stop, const char* file,
                        int32_t slot) { cb->RecStop(addr, port, chl, kind, bytes, start, stop, file, slot); };
   }
-  if (set.Path != nullptr) events.Path = [cb](char* folder40) { cb->RecPath(folder40); };
+  if (set.PathEx != nullptr) {
+    events.Path = [cb](char* folder, std::size_t size) { cb->RecPathEx(folder, static_cast<int32_t>(size)); };
+    events.PathBytes = vz::kRecPathExBytes;
+  } else if (set.Path != nullptr) {
+    events.Path = [cb](char* folder, std::size_t) { cb->RecPath(folder); };
+    events.PathBytes = vz::kRecPathEventBytes;
+  }
   return events;
 }
 

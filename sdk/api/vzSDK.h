@@ -173,10 +173,17 @@ typedef void (*vzNetAlarmCallback)(int32_t AlmType, int64_t AlmTime, int32_t Alm
  * the call, for the caller's own overlay. */
 typedef void (*vzNetDrawCallback)(void* DC, int32_t Chl, void* UserData);
 
-/* Record events; called on the thread that starts or stops the recording
- * (the caller's thread, or the reading thread for alarm recordings and file
- * splits). Addr is the SvrAddr given to vzNet_Connect, Port its DataPort,
- * RecType 1 normal or 2 alarm, times are date-times (days since 1899-12-30).
+/* Record events. A start arms the recording; its file is made when its
+ * first frame is in hand (the first video key frame, or the pre-alarm cache)
+ * and the start event follows then, on the thread that made it (the reading
+ * thread, or the caller's thread when the pre-alarm cache began the file).
+ * The stop event comes on the thread that stops the recording (the caller's,
+ * or the reading thread for alarm ends and file splits); a recording stopped
+ * before its file was made raises neither. Addr is the SvrAddr given to
+ * vzNet_Connect, Port its DataPort, Chl the channel played on the recorded
+ * stream (the lowest of its mask), RecType 1 normal or 2 alarm, times are
+ * date-times (days since 1899-12-30). A file name already taken gets "-1",
+ * "-2", ... before ".av": a recording is never replaced.
  * Extra: at the start a pointer to a 32-bit slot of the application's own,
  * whose value comes back with the stop event. Before each file is opened the
  * path event may write a folder (NUL-terminated, at most 40 bytes with the
@@ -187,6 +194,10 @@ typedef void (*vzRecStopCallback)(const char* Addr, int32_t Port, int32_t Chl, i
                                   int64_t FileSize, double StartTime, double StopTime,
                                   const char* FileName, int32_t Extra);
 typedef void (*vzRecPathCallback)(char* Dest);
+/* The path event of vzNet_SetRecordEventEx: Dest holds DestSize bytes (the
+ * system's longest path, PATH_MAX); the folder written there must end with a
+ * NUL inside them, a text that fills the buffer without one is ignored. */
+typedef void (*vzRecPathExCallback)(char* Dest, int32_t DestSize);
 
 /* Creates a player. *Handle is cleared first, then set to the new player;
  * 0 (and a null *Handle) when it could not be created or Handle is null.
@@ -203,6 +214,11 @@ VZSDK_API vzBool vzNet_SetCallBack(vzNetHandle Handle, vzNetDataCallback VideoCa
                                    vzNetDrawCallback DrawCallback, void* UserData);
 VZSDK_API vzBool vzNet_SetRecordEvent(vzNetHandle Handle, vzRecStartCallback RecStartCallback,
                                       vzRecStopCallback RecStopCallback, vzRecPathCallback RecPathCallback);
+/* As vzNet_SetRecordEvent, with a path event that may hand back a folder of
+ * any length the system allows. Either setter replaces all three events set
+ * by the other. */
+VZSDK_API vzBool vzNet_SetRecordEventEx(vzNetHandle Handle, vzRecStartCallback RecStartCallback,
+                                        vzRecStopCallback RecStopCallback, vzRecPathExCallback RecPathCallback);
 /* Logs in on the stream connection at DevAddr:DataPort (a dotted address, a
  * host name with at least two dots, otherwise a P2P UID), fetches the whole
  * device configuration and starts the reading thread; blocks. SvrAddr is the
@@ -250,7 +266,9 @@ VZSDK_API vzBool vzNet_GetResolution(vzNetHandle Handle, int32_t* Width, int32_t
                                      int32_t* SubHeight);
 VZSDK_API vzBool vzNet_SetDecodeStyle(vzNetHandle Handle, uint8_t Style);
 
-/* Local recording into record files ("av"); Chl -1 means all channels. */
+/* Local recording into record files ("av"); Chl -1 means all channels.
+ * Starts answer whether the recording is on afterwards; an alarm recording
+ * takes a channel played on the main or the sub stream. */
 VZSDK_API vzBool vzNet_StartNmlRec(vzNetHandle Handle, int32_t Chl);
 VZSDK_API vzBool vzNet_StopNmlRec(vzNetHandle Handle, int32_t Chl);
 VZSDK_API vzBool vzNet_StartAlmRec(vzNetHandle Handle, int32_t Chl);

@@ -45,6 +45,7 @@ class AppTest : public testing::Test {
     p.InstanceName = "vzAppTest" + std::to_string(::getpid()) + "_" + std::to_string(n);
     p.ExePath = "/opt/vz/bin/vzSurveillance";
     p.ShareName = "/vzt_app_" + std::to_string(::getpid()) + "_" + std::to_string(n);
+    p.DiskShareName = p.ShareName + "_disk";
     return p;
   }
 

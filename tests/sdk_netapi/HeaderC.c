@@ -12,6 +12,7 @@ typedef void (*AnyFn)(void);
 size_t NetApiCExports(AnyFn* out, size_t capacity) {
   const AnyFn all[] = {
       (AnyFn)vzNet_Init,           (AnyFn)vzNet_SetCallBack,      (AnyFn)vzNet_SetRecordEvent,
+      (AnyFn)vzNet_SetRecordEventEx,
       (AnyFn)vzNet_Connect,        (AnyFn)vzNet_DisConn,          (AnyFn)vzNet_Free,
       (AnyFn)vzNet_SetAutoReConn,  (AnyFn)vzNet_Play,             (AnyFn)vzNet_Stop,
       (AnyFn)vzNet_IsConnect,      (AnyFn)vzNet_IsConning,        (AnyFn)vzNet_IsPlay,

@@ -47,8 +47,8 @@ TEST(NetHeader, CAndCxxLayOutTheRecordsAlike) {
 TEST(NetHeader, CSeesEveryFunction) {
   std::vector<AnyFn> fns(64);
   fns.resize(NetApiCExports(fns.data(), fns.size()));
-  // 48 live-player functions and FastPing.
-  ASSERT_EQ(fns.size(), 49u);
+  // 49 live-player functions and FastPing.
+  ASSERT_EQ(fns.size(), 50u);
   for (size_t i = 0; i < fns.size(); ++i) EXPECT_NE(fns[i], nullptr) << i;
 }
 

@@ -33,6 +33,7 @@ TEST(NetNullHandle, EveryFunctionAnswersZeroAndTouchesNothing) {
   const std::vector<NullCase> cases = {
       {"SetCallBack", [&] { return vzNet_SetCallBack(h, nullptr, nullptr, nullptr, nullptr, nullptr); }},
       {"SetRecordEvent", [&] { return vzNet_SetRecordEvent(h, nullptr, nullptr, nullptr); }},
+      {"SetRecordEventEx", [&] { return vzNet_SetRecordEventEx(h, nullptr, nullptr, nullptr); }},
       {"Connect", [&] { return vzNet_Connect(h, "admin", "admin", "127.0.0.1", "127.0.0.1", 1, 100); }},
       {"DisConn", [&] { return vzNet_DisConn(h); }},
       {"Free", [&] { return vzNet_Free(h); }},

@@ -3,11 +3,14 @@
 // administrator.
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "NetSimEnv.h"
+#include "TestEnv.h"
 #include "vz_protocol.h"
 
 namespace {
@@ -103,8 +106,9 @@ TEST_F(NetOps, ConfigurationWindowNeedsAnAdministrator) {
 
 
 // Recording through the exports: the path event chooses the folder, the
-// start event names the device and the file; a file that never got a frame
-// is removed again without a stop event.
+// start event names the device, channel and file once the file has its
+// first key frame; a recording stopped before that leaves no file and
+// raises no event.
 struct RecSeen {
   std::string folder;
   std::vector<std::string> starts, stops;
@@ -134,14 +138,73 @@ TEST_F(NetOps, RecordingRaisesTheEventsSetForThePlayer) {
 
   ASSERT_TRUE(Connect(p.get()));
   ASSERT_LT(seen.folder.size(), 40u) << "the temporary folder is too long for the path event";
-  ASSERT_EQ(vzNet_StartNmlRec(p.get(), 0), 1);
+  ASSERT_EQ(vzNet_StartNmlRec(p.get(), 0), 1);  // not playing: no frame comes
   EXPECT_EQ(vzNet_IsNmlRec(p.get(), 0), 1);
+  EXPECT_EQ(vzNet_StopNmlRec(p.get(), -1), 1);
+  EXPECT_EQ(vzNet_IsNmlRec(p.get(), 0), 0);
+  EXPECT_TRUE(seen.starts.empty());
+  EXPECT_TRUE(seen.stops.empty());
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(seen.folder, ec)) {
+    EXPECT_FALSE(e.is_regular_file()) << e.path();
+  }
+
+  ASSERT_EQ(vzNet_Play(p.get(), 1, 0, 0), 1);
+  ASSERT_EQ(vzNet_StartNmlRec(p.get(), 0), 1);
+  ASSERT_TRUE(nettest::WaitFor([&] { return !seen.starts.empty(); }));
+  EXPECT_EQ(vzNet_StopNmlRec(p.get(), -1), 1);
   ASSERT_EQ(seen.starts.size(), 1u);
   const std::string prefix = "127.0.0.1:" + std::to_string(sim_->Port(0)) + " 0 1 " + seen.folder + "/";
   EXPECT_EQ(seen.starts[0].rfind(prefix, 0), 0u) << seen.starts[0];
-  EXPECT_EQ(vzNet_StopNmlRec(p.get(), -1), 1);
-  EXPECT_EQ(vzNet_IsNmlRec(p.get(), 0), 0);
-  EXPECT_TRUE(seen.stops.empty());
+  ASSERT_EQ(seen.stops.size(), 1u);
+  g_rec = nullptr;
+}
+
+// The sized path event may hand back a folder far beyond 40 characters; the
+// file lands there and both events name it. Setting the 40-byte events
+// afterwards replaces the sized one.
+TEST_F(NetOps, SizedPathEventHandsBackALongFolder) {
+  vztest::TempDir dir;
+  RecSeen seen;
+  seen.folder = (dir / (std::string(100, 'f') + "/" + std::string(100, 'g'))).string();
+  static int32_t g_size = 0;
+  g_rec = &seen;
+  Player p = NewPlayer();
+  const vzRecStartCallback on_start = [](const char*, int32_t, int32_t, int32_t, double, const char* file,
+                                         int32_t*) { g_rec->starts.push_back(file); };
+  const vzRecStopCallback on_stop = [](const char*, int32_t, int32_t, int32_t, int64_t, double, double,
+                                       const char* file, int32_t) { g_rec->stops.push_back(file); };
+  ASSERT_EQ(vzNet_SetRecordEventEx(p.get(), on_start, on_stop,
+                                   [](char* dest, int32_t size) {
+                                     g_size = size;
+                                     std::snprintf(dest, static_cast<size_t>(size), "%s", g_rec->folder.c_str());
+                                   }),
+            1);
+  ASSERT_TRUE(Connect(p.get()));
+  ASSERT_EQ(vzNet_Play(p.get(), 1, 0, 0), 1);
+  ASSERT_EQ(vzNet_StartNmlRec(p.get(), 0), 1);
+  EXPECT_EQ(g_size, PATH_MAX);
+  // The file is whole once a key frame reached it.
+  ASSERT_TRUE(nettest::WaitFor([&] {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(seen.folder, ec)) {
+      if (e.is_regular_file() && e.file_size() > 256) return true;
+    }
+    return false;
+  }));
+  ASSERT_EQ(vzNet_StopNmlRec(p.get(), 0), 1);
+  ASSERT_EQ(seen.starts.size(), 1u);
+  ASSERT_EQ(seen.stops.size(), 1u);
+  EXPECT_EQ(seen.starts[0].rfind(seen.folder + "/127.0.0.1_", 0), 0u) << seen.starts[0];
+  EXPECT_EQ(seen.stops[0], seen.starts[0]);
+  EXPECT_TRUE(std::filesystem::exists(seen.stops[0]));
+
+  // The 40-byte events replace the sized one: its folder no longer comes.
+  g_size = 0;
+  ASSERT_EQ(vzNet_SetRecordEvent(p.get(), on_start, on_stop, nullptr), 1);
+  ASSERT_EQ(vzNet_StartNmlRec(p.get(), 0), 1);
+  EXPECT_EQ(g_size, 0);
+  vzNet_StopNmlRec(p.get(), 0);
   g_rec = nullptr;
 }
 

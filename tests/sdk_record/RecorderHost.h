@@ -39,6 +39,7 @@ struct THostState {
   std::string path_text;  // what the path event writes (bytes, may lack a NUL)
   std::vector<TStartCall> starts;
   std::vector<TStopCall> stops;
+  std::size_t path_bytes = 40;  // the buffer the path event gets
   int path_calls = 0;
   int32_t slot_value = 0;  // written through the start event's slot
   std::function<void()> on_start;  // runs inside the start event
@@ -89,10 +90,11 @@ class TFakeHost : public vz::IRecorderHost {
     };
     std::lock_guard<std::mutex> g(s_.lock);
     if (s_.path_event) {
-      e.Path = [s](char* dest) {
+      e.PathBytes = s_.path_bytes;
+      e.Path = [s](char* dest, std::size_t size) {
         std::lock_guard<std::mutex> g2(s->lock);
         ++s->path_calls;
-        std::memcpy(dest, s->path_text.data(), std::min<std::size_t>(s->path_text.size(), 40));
+        std::memcpy(dest, s->path_text.data(), std::min<std::size_t>(s->path_text.size(), size));
       };
     }
     return e;
