@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,9 @@
 #include "class_App.h"
 #include "class_ConnectEngine.h"
 #include "class_DevLst.h"
+#include "RecIdx.h"
+#include "StorageRoots.h"
+#include "class_DiskMgr.h"
 #include "vzSDK.h"
 
 namespace {
@@ -41,7 +45,7 @@ class DevControl : public testing::Test {
     vzsim::SimOptions o;
     o.stateDir = (dir_ / "sim").string();
     o.devices = 2;
-    for (const char* spec : {"dvr:h264:qcif:5", "ipc:h264:qcif:5"}) {
+    for (const char* spec : {"dvr:h264:qcif:5:128:5", "ipc:h264:qcif:5:128:5"}) {
       vzsim::SimCamera cam;
       std::string error;
       ASSERT_TRUE(vzsim::ParseCamera(spec, &cam, &error)) << error;
@@ -62,6 +66,19 @@ class DevControl : public testing::Test {
     app_->UserGroup = 0;
     app_->MainFormCreated = true;
     app_->Settings.IsRunAutoPlay = 1;
+    if (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()).find("Recording") !=
+        std::string::npos) {
+      // A storage root of its own and automatic alarm recordings of 3 s.
+      recRoot_ = std::make_unique<vztest::TempDir>(vztest::ShortTempRoot());
+      TStorageRoots roots;
+      ASSERT_TRUE(TStorageRoots::Mark(recRoot_->str()));
+      ASSERT_TRUE(roots.SetRoot(0, recRoot_->str()));
+      app_->DiskMgr()->ApplySettings(1, 1, "C", roots);
+      app_->Settings.RecDisk = "C";
+      app_->Settings.MinFreeSize = app_->Settings.MinDelSizeM = 1;
+      app_->Settings.IsAlarmAutoRec = 1;
+      app_->Settings.RecTimeLenAlm = 3;
+    }
     app_->SetLogObserver([this](const std::string& line) {
       std::lock_guard<std::mutex> hold(logLock_);
       log_.push_back(line);
@@ -150,6 +167,7 @@ class DevControl : public testing::Test {
   }
 
   vztest::TempDir dir_;
+  std::unique_ptr<vztest::TempDir> recRoot_;
   std::unique_ptr<vzsim::DevSim> sim_;
   std::unique_ptr<TApp> app_;
   std::unique_ptr<TFMain> window_;
@@ -323,6 +341,30 @@ TEST_F(DevControl, AnAlarmOfChannel2LightsOnlyItsPaneOnceWithItsSound) {
   window_->BtnAlarm->click();
   EXPECT_TRUE(Spin([&] { return !grid->Items(2)->GetState(3); }));
   EXPECT_EQ(LogLines("Alarm cleared 127.0.0.1"), 1);
+}
+
+TEST_F(DevControl, AutomaticAlarmRecordingIsAnAlarmFileInTheIndex) {
+  sim_->RaiseAlarm(kDvr, 2, 2);
+  // The recording ends 3 s after the alarm; its index entry is kind 2.
+  std::vector<TRecIdxAt> entries;
+  const auto ended = [&] {
+    entries.clear();
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(app_->DiskMgr()->IndexFolder(), ec)) {
+      for (const TRecIdxAt& e : ReadAllRecIdx(f.path().string())) entries.push_back(e);
+    }
+    return entries.size() == 1 && entries[0].Rec.End > 0;
+  };
+  ASSERT_TRUE(Spin(ended, 60000)) << entries.size() << " index entries";
+  const TRecIdx& r = entries[0].Rec;
+  EXPECT_EQ(r.Kind, 2);
+  EXPECT_EQ(r.Chl, 2);
+  EXPECT_EQ(r.Port, sim_->Port(kDvr));
+  ASSERT_EQ(r.Path.rfind("C:/", 0), 0u) << r.Path;
+  const std::string file = recRoot_->str() + r.Path.substr(2);
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
+  const std::string cmd = std::string(VZ_RECCHECK_EXE) + " -q --alarm '" + file + "'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
 }  // namespace
