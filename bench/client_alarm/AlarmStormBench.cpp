@@ -1,4 +1,4 @@
-// The GUI thread's longest event while 16 connected devices raise alarms
+// Two measurements of the console's GUI thread. First, its longest event while 16 connected devices raise alarms
 // five times a second each (log entries, alarm sounds through the WAV player
 // into ALSA's null device, the alarm-state message and pane repaint), against
 // the same 16 devices without alarms, in one run. Printed: the longest event
@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "DevControlPanel.h"
 #include "DevSim.h"
 #include "DspItem.h"
 #include "LogWriter.h"
@@ -141,6 +144,87 @@ void BM_AlarmStorm(benchmark::State& state) {
               quiet_ms, storm_ms, quiet_ms > 0 ? storm_ms / quiet_ms : 0.0, logged.load());
 }
 BENCHMARK(BM_AlarmStorm)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// PTZ presses (press and release every 50 ms) through the console's panel
+// against a device whose command logins stall for 2 s, against the same
+// presses on a healthy device: the GUI thread's longest event of each.
+void BM_PtzStalledDevice(benchmark::State& state) {
+  vztest::TempDir dir;
+  vzsim::SimOptions o;
+  o.stateDir = (dir / "sim").string();
+  vzsim::DevSim sim(o);
+  if (!sim.Start()) {
+    state.SkipWithError(sim.Error().c_str());
+    return;
+  }
+  TDevLst lst((dir / "reg").string());
+  auto rec = TDevLst::NewRecord();
+  vz::SetField(rec->SvrIP, "127.0.0.1");
+  vz::SetField(rec->DevIP, "127.0.0.1");
+  vz::SetField(rec->UserName, "admin");
+  vz::SetField(rec->Password, "admin");
+  rec->DataPort = sim.Port(0);
+  rec->DevType = vz::kOwnDevType;
+  rec->PlayGroup = 1;
+  rec->PlayIndex = 1;
+  lst.AddOrReplace(std::move(rec));
+  TSplitWindowEx grid;
+  grid.SetSplitNum(4);
+  grid.resize(800, 600);
+  grid.show();
+  grid.ComputeLayout();
+  vz::TConsoleSettings settings;
+  vz::TConnectEngine engine(lst, settings);
+  engine.GridOf = [&grid](int screen) { return screen == 1 ? &grid : nullptr; };
+  engine.CurrentScreen = [] { return 1; };
+  TDevRecord* r = lst.Get(0);
+  engine.StartConnect(r->Id);
+  QElapsedTimer wait;
+  wait.start();
+  const auto up = [&] {
+    return r->Player != nullptr && !engine.WorkerRunning(r->Id) && vzNet_IsConnect(static_cast<vzNetHandle>(r->Player));
+  };
+  while (!up() && wait.elapsed() < 30000) Pump(50);
+  if (!up()) {
+    state.SkipWithError("device did not connect");
+    return;
+  }
+  TDevControlPanel panel(engine.Commands());
+  panel.Selected = [r] {
+    TDevControlTarget t;
+    t.Id = r->Id;
+    t.Player = r->Player;
+    t.DevIP = "127.0.0.1";
+    t.Connected = true;
+    return t;
+  };
+  const auto presses = [&](int ms) {
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      emit panel.BtnPTZLeft->pressed();
+      emit panel.BtnPTZLeft->released();
+    });
+    timer.start(50);
+    gApp->longest_us = 0;
+    Pump(ms);
+    timer.stop();
+    return static_cast<double>(gApp->longest_us.load()) / 1000.0;
+  };
+  double quiet_ms = 0, stalled_ms = 0;
+  for (auto _ : state) {
+    quiet_ms = presses(3000);
+    sim.SetFault(0, vzsim::Fault::Stall, 2000, 1);
+    stalled_ms = presses(3000);
+    sim.SetFault(0, vzsim::Fault::None);
+  }
+  state.counters["longest_quiet_ms"] = quiet_ms;
+  state.counters["longest_stalled_ms"] = stalled_ms;
+  state.counters["ratio"] = quiet_ms > 0 ? stalled_ms / quiet_ms : 0;
+  std::printf("GUI thread longest event during PTZ presses: healthy device %.2f ms, stalled device %.2f ms, ratio %.2f\n",
+              quiet_ms, stalled_ms, quiet_ms > 0 ? stalled_ms / quiet_ms : 0.0);
+  // The queued presses of the stalled device are dropped with its player.
+}
+BENCHMARK(BM_PtzStalledDevice)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
