@@ -299,7 +299,10 @@ TEST_F(Console, RightsPerUserGroup) {
     for (QToolButton* b : {window_->BtnSysSetup, window_->BtnDevSearch, window_->BtnDevManage,
                            window_->BtnDevRecCfg}) {
       EXPECT_EQ(b->isEnabled(), c.system) << b->objectName().toStdString();
-      EXPECT_TRUE(b->isHidden()) << "no dialog behind " << b->objectName().toStdString();
+      // The record configuration dialog exists: its button shows.
+      if (b != window_->BtnDevRecCfg) {
+        EXPECT_TRUE(b->isHidden()) << "no dialog behind " << b->objectName().toStdString();
+      }
     }
     // Shown to everybody, usable per right.
     for (QToolButton* b : {window_->BtnSysLog, window_->BtnGroupManage}) {
