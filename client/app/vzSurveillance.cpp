@@ -29,6 +29,7 @@
 #include "AppSignals.h"
 #include "CameraRecords.h"
 #include "ClientApplication.h"
+#include "ConsoleAlarms.h"
 #include "LoginDlg.h"
 #include "Main_Self.h"
 #include "RecordFileArg.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
 
   TClientApplication qapp(argc, argv);
   QApplication::setApplicationName(QString::fromStdString(vz::ExeBaseName()));
+  CopyAlarmSoundsBesideProgram();
   auto app = std::make_unique<TApp>();
   CopyLanguageFilesBesideProgram();
   ApplyCurrentLanguage(*app);

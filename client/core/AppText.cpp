@@ -1,6 +1,6 @@
 #include "AppText.h"
 
-#include <cstdio>
+#include <string>
 
 #include "IniFile.h"
 
@@ -25,12 +25,13 @@ void TAppLogTexts::Load(const TIniFile& ini) {
   Take(ini, "ColorCtrl", ColorCtrl);
   Take(ini, "SystemSetup", SystemSetup);
   Take(ini, "ClearAlarm", ClearAlarm);
-  for (int i = 0; i < 8; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "AlmType%d", i);
-    Take(ini, key, AlmTypeNames[static_cast<size_t>(i)]);
-  }
-  Take(ini, "LocalUser", AlmTypeNames[8]);
+  for (size_t i = 0; i < AlarmTypeNames.size(); ++i) Take(ini, "AlmType" + std::to_string(i), AlarmTypeNames[i]);
+  Take(ini, "LocalUser", LocalUser);
+}
+
+std::string TAppLogTexts::AlarmTypeName(int64_t type) const {
+  if (type >= 0 && type < static_cast<int64_t>(AlarmTypeNames.size())) return AlarmTypeNames[static_cast<size_t>(type)];
+  return "Alarm type " + std::to_string(type);
 }
 
 std::string SubstituteText(std::string_view text, const std::vector<std::string>& values) {

@@ -5,6 +5,7 @@
 // replaced as text. A translation is never a printf format, so a stray "%s"
 // or "%n" in a language file can neither read nor write memory.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +25,17 @@ struct TAppLogTexts {
   std::string ColorCtrl = "Colour adjustment";
   std::string SystemSetup = "System setup";
   std::string ClearAlarm = "Alarm cleared";
-  // Entries 0..7 from "AlmType0".."AlmType7"; entry 8 from "LocalUser", the
-  // label shown before the user name.
-  std::array<std::string, 9> AlmTypeNames = {"No alarm",        "Motion detection", "Digital input",
-                                             "Sound alarm",     "Network lost",     "Network restored",
-                                             "Disk full",       "Video blind",      "User"};
+  // The names of the device alarm types 0..12 from "AlmType0".."AlmType12";
+  // AlarmTypeName gives a readable name for any other number.
+  std::array<std::string, 13> AlarmTypeNames = {
+      "No alarm",      "Motion detection", "Digital input", "Sound alarm",   "Network lost",
+      "Network restored", "Disk full",     "Video blind",   "Video lost",    "Other alarm 3",
+      "Other alarm 4", "Wireless sensor",  "Other alarm"};
+  // "LocalUser": the label shown before the user name.
+  std::string LocalUser = "User";
+
+  // The name of alarm type t: its entry for 0..12, else "Alarm type t".
+  std::string AlarmTypeName(int64_t type) const;
 
   // Takes every key present in section "LogRes"; a missing key keeps the
   // built-in text.

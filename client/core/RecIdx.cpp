@@ -215,6 +215,26 @@ std::string ReadRecIdxBytes(const std::string& file) {
   return bytes;
 }
 
+bool ReadRecIdxInto(const std::string& file, std::vector<uint8_t>& buffer) {
+  buffer.clear();
+  TLockedFd f(file, O_RDONLY, LOCK_SH);
+  if (f.fd() < 0) return false;
+  struct stat st {};
+  if (::fstat(f.fd(), &st) != 0) return false;
+  const size_t want = static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) / kRecIdxSize * kRecIdxSize;
+  if (buffer.capacity() < want) buffer.reserve(want);
+  buffer.resize(want);
+  size_t done = 0;
+  while (done < want) {
+    const ssize_t n = ::pread(f.fd(), buffer.data() + done, want - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  buffer.resize(done / kRecIdxSize * kRecIdxSize);
+  return true;
+}
+
 std::vector<TRecIdxAt> ReadAllRecIdx(const std::string& file) {
   const std::string bytes = ReadRecIdxBytes(file);
   std::vector<TRecIdxAt> out;

@@ -75,6 +75,9 @@ struct TRecIdxAt {
 std::vector<TRecIdxAt> ReadAllRecIdx(const std::string& file);
 // The file's whole bytes under a shared lock, cut to whole records.
 std::string ReadRecIdxBytes(const std::string& file);
+// The same into a buffer the caller keeps from file to file (resized to the
+// bytes read); false when the file cannot be read.
+bool ReadRecIdxInto(const std::string& file, std::vector<uint8_t>& buffer);
 
 // Implementation of the template: the locked read-compare-write.
 bool RewriteRecIdxImpl(const std::string& file, uint64_t pos, const TRecIdx& r, bool (*check)(const TRecIdx&, const void*),

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <unordered_set>
 
@@ -57,17 +58,32 @@ class TSearch {
   bool Full() const { return out_.size() >= q_.MaxCount; }
 
   // Visits a file's records last to first; legacy applies the legacy rules.
+  // The cheap tests run on the raw bytes; only records that pass them are unpacked.
   void VisitFile(const std::string& file, bool legacy) {
-    const std::vector<TRecIdxAt> records = ReadAllRecIdx(file);
-    for (auto it = records.rbegin(); it != records.rend() && !Full(); ++it) {
-      const TRecIdx& r = it->Rec;
-      if (r.Kind < 1 || r.Kind > 2) continue;
-      if (!legacy) {
-        const int64_t day = DayOf(r.Start);
+    ReadRecIdxInto(file, buffer_);
+    const uint8_t* base = buffer_.data();
+    for (size_t n = buffer_.size() / kRecIdxSize; n > 0 && !Full(); --n) {
+      const uint8_t* rec = base + (n - 1) * kRecIdxSize;
+      const uint8_t kind = rec[149];
+      if (kind < 1 || kind > 2) continue;
+      double start;
+      std::memcpy(&start, rec + 128, sizeof start);
+      if (!legacy && std::isfinite(start)) {
+        const int64_t day = DayOf(start);
         if (day < fromDay_ || day > toDay_) break;
       }
-      Visit(r, legacy);
+      if (kind != q_.Kind || rec[151] != 0) continue;
+      if ((legacy || !q_.DevIP.empty()) && !SameDevice(rec)) continue;
+      Visit(UnpackRecIdx(rec), legacy);
     }
+  }
+
+  // The record's address and channel are the asked ones.
+  bool SameDevice(const uint8_t* rec) const {
+    if (rec[148] != q_.Chl) return false;
+    const char* ip = reinterpret_cast<const char*>(rec);
+    const size_t len = strnlen(ip, kRecIdxIPBytes);
+    return len == q_.DevIP.size() && std::memcmp(ip, q_.DevIP.data(), len) == 0;
   }
 
   std::vector<TRecSearchResult> Take() { return std::move(out_); }
@@ -116,6 +132,7 @@ class TSearch {
   const double now_;
   const int64_t fromDay_, toDay_;
   std::unordered_set<std::string> seen_;
+  std::vector<uint8_t> buffer_;  // one file's bytes, kept from file to file
   std::vector<TRecSearchResult> out_;
 };
 

@@ -38,6 +38,10 @@ bool RecordPathInto(char* buffer, size_t size) {
 
 extern "C" void VzRecPathEvent(char* dest) { RecordPathInto(dest, kPathEventBytes); }
 
+extern "C" void VzRecPathExEvent(char* dest, int32_t destSize) {
+  if (destSize > 0) RecordPathInto(dest, static_cast<size_t>(destSize));
+}
+
 extern "C" void VzRecStartEvent(const char* addr, int32_t port, int32_t chl, int32_t recType, double startTime,
                                 const char* fileName, int32_t* extra) {
   try {

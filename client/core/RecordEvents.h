@@ -1,6 +1,6 @@
 #pragma once
 // The three record events the client hands to the SDK for every player
-// (vzNet_SetRecordEvent): the path event asks the storage manager for the
+// (vzNet_SetRecordEventEx): the path event asks the storage manager for the
 // record folder, the start and stop events write and complete index records
 // and tell the console (record-state, file lengths) through the sink.
 //
@@ -38,6 +38,8 @@ void VzRecStartEvent(const char* addr, int32_t port, int32_t chl, int32_t recTyp
                      const char* fileName, int32_t* extra);
 void VzRecStopEvent(const char* addr, int32_t port, int32_t chl, int32_t recType, int64_t fileSize, double startTime,
                     double stopTime, const char* fileName, int32_t extra);
-// The SDK's 40-byte folder buffer.
+// The SDK's 40-byte folder buffer (vzNet_SetRecordEvent).
 void VzRecPathEvent(char* dest);
+// A buffer of destSize bytes (vzNet_SetRecordEventEx): what the client uses.
+void VzRecPathExEvent(char* dest, int32_t destSize);
 }

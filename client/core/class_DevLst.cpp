@@ -175,6 +175,16 @@ bool TDevLst::CopyById(uint32_t id, TDevRecord& out) const {
   return false;
 }
 
+bool TDevLst::SetSchedule(const TDevRecord* r, uint8_t recStyle, uint8_t recStreamType, const int32_t (&plan)[7]) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (IndexOfLocked(r) < 0) return false;
+  TDevRecord* w = const_cast<TDevRecord*>(r);
+  w->RecStyle = recStyle;
+  w->RecStreamType = recStreamType;
+  std::copy(std::begin(plan), std::end(plan), std::begin(w->Plan));
+  return true;
+}
+
 bool TDevLst::FindCopy(std::string_view devIP, uint16_t dataPort, uint8_t chl, TDevRecord& out) const {
   std::lock_guard<std::mutex> lock(lock_);
   const TDevRecord* r = FindLocked(devIP, dataPort, chl);

@@ -80,6 +80,9 @@ class TDevLst {
   // Copies for threads other than the GUI thread. False when not found.
   bool CopyById(uint32_t id, TDevRecord& out) const;
   bool FindCopy(std::string_view devIP, uint16_t dataPort, uint8_t chl, TDevRecord& out) const;
+  // Sets a record's schedule (RecStyle, RecStreamType, Plan) under the lock.
+  // False when r is not listed.
+  bool SetSchedule(const TDevRecord* r, uint8_t recStyle, uint8_t recStreamType, const int32_t (&plan)[7]);
   // The index of r's record. When a record with the same DevIP, DataPort,
   // DevType and Chl is listed, its persistent fields take r's, while its Id
   // and run-time fields stay (its player and talk go on), and r is released;

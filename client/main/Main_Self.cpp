@@ -19,13 +19,16 @@
 
 #include "AppLang.h"
 #include "AppText.h"
+#include "ConsoleAlarms.h"
 #include "ConsoleSkin.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
 #include "ImageList.h"
 #include "LangForm.h"
+#include "PaneStateIcons.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
+#include "ConsoleRecording.h"
 #include "class_ConnectEngine.h"
 #include "class_DevLst.h"
 
@@ -95,6 +98,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent) {
 TFMain::~TFMain() {
   TimState->stop();
   TimDelayActive->stop();
+  recording_.reset();
   // The engine ends its workers and frees its players before the screens it draws into go.
   engine_.reset();
 }
@@ -224,7 +228,6 @@ void TFMain::BuildForm() {
   BtnDevList->setCheckable(true);
   BtnDevList->setChecked(true);
   BtnDevControl->setCheckable(true);
-  BtnDevControl->hide();  // the PTZ and colour panel is not part of this console yet
   listTabs->addWidget(BtnDevList);
   listTabs->addWidget(BtnDevControl);
   listTabs->addStretch(1);
@@ -258,11 +261,11 @@ void TFMain::BuildForm() {
   BtnRemotePlay = MakeButton(PnlLive, "BtnRemotePlay", tr("Playback"), 0, true);
   BtnPlayFile = MakeButton(PnlLive, "BtnPlayFile", tr("Files"), 0, true);
   // Their dialogs are not part of this console yet.
-  for (QToolButton* b : {BtnAlarm, BtnDevSetup}) b->hide();
+  for (QToolButton* b : {BtnDevSetup}) b->hide();
   int n = 0;
   for (QToolButton* b :
        {BtnConnect, BtnDisconn, BtnDelDev, BtnSnapshot, BtnRec, BtnTalk, BtnRemotePlay, BtnCaptureSearch,
-        BtnPlayFile}) {
+        BtnPlayFile, BtnAlarm}) {
     cmdGrid->addWidget(b, n / 4, n % 4);
     if (b != BtnConnect) ++n;  // Connect and Disconnect share a place: one is visible
   }
@@ -282,13 +285,14 @@ void TFMain::BuildForm() {
   BtnDevSearch = MakeButton(PnlSystem, "BtnDevSearch", tr("Search"), 0, true);
   BtnNVRManage = MakeButton(PnlSystem, "BtnNVRManage", tr("Appliances"), 0, true);
   // Their dialogs (and the LAN search) are not part of this console yet.
-  for (QToolButton* b : {BtnDevRecCfg, BtnDevSearch, BtnNVRManage}) b->hide();
+  for (QToolButton* b : {BtnDevSearch, BtnNVRManage}) b->hide();
   n = 0;
-  for (QToolButton* b : {BtnDevManage, BtnGroupManage, BtnSysSetup, BtnSysLog, BtnUserManage, BtnModifyPsd}) {
+  for (QToolButton* b :
+       {BtnDevManage, BtnGroupManage, BtnDevRecCfg, BtnSysSetup, BtnSysLog, BtnUserManage, BtnModifyPsd}) {
     sys->addWidget(b, n / 3, n % 3);
     ++n;
   }
-  sys->setRowStretch(2, 1);
+  sys->setRowStretch((n + 2) / 3, 1);
   sys->setColumnStretch(3, 1);
   PnlSystem->hide();
   all1->addWidget(PnlSystem, 1);
@@ -341,6 +345,9 @@ void TFMain::BuildForm() {
   connect(BtnGroupManage, &QToolButton::clicked, this, &TFMain::BtnGroupManageClick);
   connect(BtnDevManage, &QToolButton::clicked, this, &TFMain::ActDevManageExecute);
   connect(BtnSysSetup, &QToolButton::clicked, this, &TFMain::ActSysSetupExecute);
+  connect(BtnDevRecCfg, &QToolButton::clicked, this, [this] {
+    if (recording_ && BtnDevRecCfg->isEnabled()) recording_->OpenRecordConfig(this);
+  });
   connect(BtnUserManage, &QToolButton::clicked, this, &TFMain::ActUserManageExecute);
   connect(BtnSysLog, &QToolButton::clicked, this, &TFMain::ActLogSearchExecute);
   connect(BtnRemotePlay, &QToolButton::clicked, this, &TFMain::ActRemotePlayExecute);
@@ -402,7 +409,14 @@ void TFMain::SetApp(TApp* app) {
   cs.SnapshotPath = s.SnapshotPath;
   cs.ForcedSubStream = s.IsForcedSubStream != 0;
   cs.DDrawMode = s.DDrawMode;
+  TConsoleRecording::FillCallbacks(cs);
+  AttachConsoleAlarms(cs, *app_);
   engine_ = std::make_unique<vz::TConnectEngine>(*devLst_, cs);
+  engine_->Alarms()->SetConfig(ConsoleAlarmConfig(*app_));
+  SetUpDevControl();
+  recording_ = std::make_unique<TConsoleRecording>(*app, *engine_, [this](const std::string& text) {
+    LblHint->setText(QString::fromStdString(text));
+  });
   engine_->GridOf = [this](int screen) { return Screen(screen); };
   engine_->CurrentScreen = [this] { return currentScreen_; };
   engine_->OnActState = [this] { ActState(); };
@@ -457,6 +471,7 @@ void TFMain::FormShow() {
   } else {
     lblInterval->setText("10");
   }
+  TImageList* paneStates = MakePaneStateImages(this);
   for (int i = 1; i <= kScreens; ++i) {
     TSplitWindowEx* sw = Screen(i);
     sw->SetTitleFontColor(skin.FontColor);
@@ -464,6 +479,7 @@ void TFMain::FormShow() {
     sw->SetTitlebgColor(skin.BGColor);
     sw->SetColorBorder(skin.BGColor.lighter(160));
     sw->SetColorSelected(QColor(0x3d, 0xa5, 0xf4));
+    sw->SetTitleStateImgLst(paneStates);
     if (app_ != nullptr) sw->SetFullScreenToDeskTop(app_->Settings.IsFullScreenToDeskTop != 0);
   }
   const int split = devLst_ != nullptr ? devLst_->Groups[1].SplitNum : 16;
@@ -554,12 +570,13 @@ void TFMain::TimStateTimer() {
   LblDate->setText(now.toString("yyyy-MM-dd"));
   LblTime->setText(now.toString("hh:mm:ss"));
   if (app_ == nullptr) return;
-  lblUser->setText(QString::fromStdString(app_->LogTexts.AlmTypeNames[8] + ":" + app_->UserName));
+  lblUser->setText(QString::fromStdString(app_->LogTexts.LocalUser + ":" + app_->UserName));
   if (app_->PollScheduledReboot() == TApp::TRebootState::Rebooting) {
     if (OnRebooting) OnRebooting();
     return;
   }
   if (!app_->Closing && app_->RebootCheck(app_->Settings.Reboot.Pack())) app_->StartScheduledReboot();
+  engine_->Alarms()->SetConfig(ConsoleAlarmConfig(*app_));
   engine_->StatusTick(app_->Closing);
   ActState();  // the SDK reconnects on its own: the buttons follow within a second
   const int interval = vz::ParseCycleInterval(lblInterval->text().toStdString());

@@ -29,6 +29,7 @@ class QToolButton;
 class QTreeWidgetItem;
 class QWidget;
 class TApp;
+class TDevControlPanel;
 class TDevLst;
 class TDevTreeView;
 class TSplitWindowEx;
@@ -107,6 +108,7 @@ class TFMain : public QMainWindow {
   QAction *mFullScreenOpen, *mFullScreenClose;
   QTimer* TimState;
   QTimer* TimDelayActive;
+  TDevControlPanel* DevControl = nullptr;  // inside PnlDevControl, once SetApp ran
 
   // ---- handlers
   void BtnLiveClick(QToolButton* sender);
@@ -127,6 +129,7 @@ class TFMain : public QMainWindow {
   void BtnSnapshotClick();
   void BtnRecClick();
   void BtnTalkClick();
+  void BtnAlarmClick();
   void ActCaptureSearchExecute();
   void ActModifyPsdExecute();
   void BtnGroupManageClick();
@@ -167,10 +170,12 @@ class TFMain : public QMainWindow {
   void RemoveRecord(uint32_t id);
   void PlayRecordFile();
   void ApplyDevManage(TDevLst& working);
+  void SetUpDevControl();
 
   TApp* app_ = nullptr;
   TDevLst* devLst_ = nullptr;
   std::unique_ptr<vz::TConnectEngine> engine_;
+  std::unique_ptr<class TConsoleRecording> recording_;  // destroyed before engine_
   std::array<TSplitWindowEx*, kScreens + 1> screens_{};  // [1..9], children of PnlClient1
   int currentScreen_ = 1;
   bool shown_ = false;

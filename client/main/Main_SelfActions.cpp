@@ -16,6 +16,7 @@
 #include "AppLang.h"
 #include "AppSettings.h"
 #include "AppText.h"
+#include "DevControlPanel.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
 #include "DevManageDlg.h"
@@ -152,6 +153,7 @@ void TFMain::ActState() {
   put(BtnRemotePlay, d.RemotePlay);
   put(BtnDevSetup, d.DevSetup);
   PnlDevControl->setEnabled(d.DevControlEnabled);
+  if (DevControl != nullptr) DevControl->ActState();
   mMute->setEnabled(d.MuteEnabled);
   mMute->setChecked(d.MuteChecked);
   // Audio follows the selection.

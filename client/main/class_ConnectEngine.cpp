@@ -18,6 +18,7 @@ namespace {
 // The mailbox the engine's alarm callback posts to (one engine per process).
 std::mutex gAlarmLock;
 std::shared_ptr<TConsoleMailbox> gAlarmMailbox;  // guarded by gAlarmLock
+std::shared_ptr<TAlarmHandler> gAlarmHandler;    // guarded by gAlarmLock; called outside it
 
 constexpr int kSlotRecording = 1;
 constexpr int kSlotTalking = 2;
@@ -53,14 +54,31 @@ TConnectEngine::TConnectEngine(TDevLst& devLst, TConsoleSettings settings, TCons
   for (auto& screen : *targets_)
     for (auto& t : screen) t = vzDspInfo{};
   if (!settings_.Resolve) settings_.Resolve = [](const std::string& host) { return ResolveHost(host); };
+  if (settings_.AlarmPorts.Log) alarms_ = MakeAlarmHandler();
   std::lock_guard<std::mutex> hold(gAlarmLock);
   gAlarmMailbox = mailbox_;
+  gAlarmHandler = alarms_;
+}
+
+std::shared_ptr<TAlarmHandler> TConnectEngine::MakeAlarmHandler() {
+  TAlarmPorts ports = settings_.AlarmPorts;
+  ports.PostAlarmState = [mailbox = mailbox_](uint32_t id, int32_t value) {
+    mailbox->Post(TConsoleMsg::AlarmState, id, value);
+  };
+  if (!ports.Monotonic_ms) ports.Monotonic_ms = clocks_.Monotonic_ms;
+  if (!ports.PlaySound) ports.PlaySound = [](const std::string&) {};
+  if (!ports.IsConnected) ports.IsConnected = [](void* player) { return vzNet_IsConnect(static_cast<vzNetHandle>(player)) != 0; };
+  if (!ports.StartAlmRec) {
+    ports.StartAlmRec = [](void* player, int32_t chl) { vzNet_StartAlmRec(static_cast<vzNetHandle>(player), chl); };
+  }
+  return std::make_shared<TAlarmHandler>(std::move(ports));
 }
 
 TConnectEngine::~TConnectEngine() {
   {
     std::lock_guard<std::mutex> hold(gAlarmLock);
     if (gAlarmMailbox == mailbox_) gAlarmMailbox.reset();
+    if (gAlarmHandler == alarms_) gAlarmHandler.reset();
   }
   mailbox_->Detach();
   for (auto& [id, w] : workers_) w.Job->Cancelled = true;
@@ -89,9 +107,17 @@ vzDspInfo* TConnectEngine::Target(int screen, int pane) {
 
 bool TConnectEngine::Post(TConsoleMsg msg, uint32_t id, int32_t value) { return mailbox_->Post(msg, id, value); }
 
-void TConnectEngine::AlarmCallback(int32_t almType, int64_t, int32_t, void* userData) {
-  std::lock_guard<std::mutex> hold(gAlarmLock);
-  if (gAlarmMailbox) gAlarmMailbox->Post(TConsoleMsg::AlarmState, IdOfUserData(userData), almType != 0 ? 1 : 0);
+void TConnectEngine::AlarmCallback(int32_t almType, int64_t, int32_t almChl, void* userData) {
+  std::shared_ptr<TAlarmHandler> handler;
+  {
+    std::lock_guard<std::mutex> hold(gAlarmLock);
+    handler = gAlarmHandler;
+    if (!handler) {
+      if (gAlarmMailbox) gAlarmMailbox->Post(TConsoleMsg::AlarmState, IdOfUserData(userData), almType != 0 ? 1 : 0);
+      return;
+    }
+  }
+  handler->OnAlarm(almType, almChl, IdOfUserData(userData));
 }
 
 bool TConnectEngine::WorkerRunning(uint32_t id) const { return workers_.contains(id); }
@@ -101,6 +127,8 @@ void TConnectEngine::FreePlayer(vzNetHandle player, vzTalkHandle talk, vzDspInfo
   // recordings end with their stop event.
   if (talk != nullptr) vzNet_FreeTalk(talk);
   if (player == nullptr) return;
+  if (alarms_) alarms_->Forget(player);
+  commands_.Retire(player);
   if (dsp != nullptr) vzNet_DelDspInfo(player, dsp);
   vzNet_DisConn(player);
   vzNet_Free(player);
@@ -227,6 +255,10 @@ bool TConnectEngine::Launch(TDevRecord& r, TConnectJob::TKind kind) {
     job->RecStop = settings_.RecStop;
     job->RecPath = settings_.RecPath;
     job->Alarm = settings_.Alarm != nullptr ? settings_.Alarm : &TConnectEngine::AlarmCallback;
+    if (alarms_) {
+      alarms_->Track(r.Id, r.Player, r.Chl, std::string(FieldText(r.DevIP)),
+                     std::string(FieldText(r.SvrIP)) + ":" + std::to_string(r.DataPort));
+    }
     job->Timeout_ms = settings_.ConnectTimeout_ms;
     job->Resolve = settings_.Resolve;
     job->UserName = FieldText(r.UserName);
@@ -560,6 +592,7 @@ void TConnectEngine::HandleMessage(const TConsoleMessageEvent& m) {
         RefreshTitle(*r);
         ActState();
       }
+      if (OnConnected) OnConnected(id);
       break;
     case TConsoleMsg::ConnectFailed:
       if (OnConnectFailed) OnConnectFailed(id, std::string(FieldText(r->DevIP)));

@@ -37,6 +37,8 @@
 #include "ConsoleStream.h"
 #include "class_ConnectWorker.h"
 #include "class_DevLst.h"
+#include "class_AlarmHandler.h"
+#include "class_DevCommandQueue.h"
 #include "class_Supervisor.h"
 #include "vzSDK.h"
 
@@ -53,9 +55,14 @@ struct TConsoleSettings {
   int32_t ConnectTimeout_ms = 3000;
   vzRecStartCallback RecStart = nullptr;
   vzRecStopCallback RecStop = nullptr;
-  vzRecPathCallback RecPath = nullptr;
+  vzRecPathExCallback RecPath = nullptr;
   // null: the engine's own, which posts alarm-state for the record.
   vzNetAlarmCallback Alarm = nullptr;
+  // The engine's own alarm callback runs the console's alarm handling
+  // (TAlarmHandler) when Log is set; PostAlarmState is always the engine's,
+  // null clock, connection test and recording start are the engine's clock
+  // and the SDK's.
+  TAlarmPorts AlarmPorts;
   // First IPv4 address of a host ("" none); null: ResolveHost.
   std::function<std::string(const std::string&)> Resolve;
 };
@@ -89,8 +96,15 @@ class TConnectEngine : public QObject {
   std::function<void(uint32_t id)> OnRemoved;          // save devices, rebuild the tree
   std::function<void(uint32_t id, int image)> OnTreeImage;  // 4 offline, 5 online
   std::function<void(uint32_t id)> OnScheduledRecording;    // each second for connected records
+  std::function<void(uint32_t id)> OnConnected;             // after the connected message
 
   TConsoleSettings& Settings() { return settings_; }
+  // The alarm handling (null unless AlarmPorts.Log was set); its
+  // configuration is the caller's (SetConfig).
+  TAlarmHandler* Alarms() const { return alarms_.get(); }
+  // Device commands of the window (PTZ, colours, version, clear alarm), in
+  // order per player; a player's queue is retired before the player is freed.
+  TDevCommandQueue& Commands() { return commands_; }
 
   // ---- actions (GUI thread)
   // vzNet_Init for a record without a player. False when it has one or none could be made.
@@ -160,6 +174,7 @@ class TConnectEngine : public QObject {
   void RepaintPane(const TDevRecord& r);
   void SetPaneState(uint32_t id, int slot, bool value);
   void FreePlayer(vzNetHandle player, vzTalkHandle talk, vzDspInfo* dsp);
+  std::shared_ptr<TAlarmHandler> MakeAlarmHandler();
   TGridView ViewOf(int screen) const;
   void ActState();
 
@@ -168,6 +183,8 @@ class TConnectEngine : public QObject {
   TConsoleClocks clocks_;
   std::shared_ptr<TConsoleMailbox> mailbox_;
   TSupervisor supervisor_;
+  std::shared_ptr<TAlarmHandler> alarms_;  // set at construction
+  TDevCommandQueue commands_;
   uint64_t nextSerial_ = 1;
   std::unordered_map<uint32_t, TWorker> workers_;  // by record Id; GUI thread
   struct TOrphan {

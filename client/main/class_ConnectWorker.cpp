@@ -36,7 +36,7 @@ void TConnectWorker::Connect(TConnectJob& job, TConsoleMailbox& mailbox, TConnec
   vzNet_ImgEqualScaling(h, job.ImgEqualScaling ? 1 : 0);
   vzNet_SetRecTimeLen(h, job.RecTimeLenNml, 0, job.RecTimeLenAlm);
   vzNet_SetRecPath(h, nullptr, nullptr, job.SnapshotPath.c_str());
-  vzNet_SetRecordEvent(h, job.RecStart, job.RecStop, job.RecPath);
+  vzNet_SetRecordEventEx(h, job.RecStart, job.RecStop, job.RecPath);
   vzNet_SetCallBack(h, nullptr, nullptr, job.Alarm, nullptr, IdAsUserData(job.Id));
 
   const std::string resolved = job.Resolve ? job.Resolve(job.SvrIP) : std::string();

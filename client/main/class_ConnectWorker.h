@@ -33,7 +33,7 @@ struct TConnectJob {
   std::string SnapshotPath;
   vzRecStartCallback RecStart = nullptr;
   vzRecStopCallback RecStop = nullptr;
-  vzRecPathCallback RecPath = nullptr;
+  vzRecPathExCallback RecPath = nullptr;
   vzNetAlarmCallback Alarm = nullptr;  // UserData: the record's Id
   int32_t Timeout_ms = 3000;
   std::function<std::string(const std::string&)> Resolve;  // first IPv4 address of a host, "" none

@@ -173,10 +173,17 @@ typedef void (*vzNetAlarmCallback)(int32_t AlmType, int64_t AlmTime, int32_t Alm
  * the call, for the caller's own overlay. */
 typedef void (*vzNetDrawCallback)(void* DC, int32_t Chl, void* UserData);
 
-/* Record events; called on the thread that starts or stops the recording
- * (the caller's thread, or the reading thread for alarm recordings and file
- * splits). Addr is the SvrAddr given to vzNet_Connect, Port its DataPort,
- * RecType 1 normal or 2 alarm, times are date-times (days since 1899-12-30).
+/* Record events. A start arms the recording; its file is made when its
+ * first frame is in hand (the first video key frame, or the pre-alarm cache)
+ * and the start event follows then, on the thread that made it (the reading
+ * thread, or the caller's thread when the pre-alarm cache began the file).
+ * The stop event comes on the thread that stops the recording (the caller's,
+ * or the reading thread for alarm ends and file splits); a recording stopped
+ * before its file was made raises neither. Addr is the SvrAddr given to
+ * vzNet_Connect, Port its DataPort, Chl the channel played on the recorded
+ * stream (the lowest of its mask), RecType 1 normal or 2 alarm, times are
+ * date-times (days since 1899-12-30). A file name already taken gets "-1",
+ * "-2", ... before ".av": a recording is never replaced.
  * Extra: at the start a pointer to a 32-bit slot of the application's own,
  * whose value comes back with the stop event. Before each file is opened the
  * path event may write a folder (NUL-terminated, at most 40 bytes with the
@@ -259,7 +266,9 @@ VZSDK_API vzBool vzNet_GetResolution(vzNetHandle Handle, int32_t* Width, int32_t
                                      int32_t* SubHeight);
 VZSDK_API vzBool vzNet_SetDecodeStyle(vzNetHandle Handle, uint8_t Style);
 
-/* Local recording into record files ("av"); Chl -1 means all channels. */
+/* Local recording into record files ("av"); Chl -1 means all channels.
+ * Starts answer whether the recording is on afterwards; an alarm recording
+ * takes a channel played on the main or the sub stream. */
 VZSDK_API vzBool vzNet_StartNmlRec(vzNetHandle Handle, int32_t Chl);
 VZSDK_API vzBool vzNet_StopNmlRec(vzNetHandle Handle, int32_t Chl);
 VZSDK_API vzBool vzNet_StartAlmRec(vzNetHandle Handle, int32_t Chl);

@@ -7,11 +7,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace vz {
 
 namespace {
+
+// Names tried after the plain one: stem-1 .. stem-9999.
+constexpr int kMaxNameSuffix = 9999;
 
 bool PWriteAll(int fd, const void* data, std::size_t n, off_t at) {
   const auto* p = static_cast<const uint8_t*>(data);
@@ -32,22 +38,69 @@ TRecFile::~TRecFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool TRecFile::Create(const std::string& path) {
+bool TRecFile::Prepare(const std::string& dir, const std::string& stem) {
   if (fd_ >= 0) return false;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  // Lock before truncating, so a file another recorder is writing is left
-  // alone rather than emptied under it.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  path_ = path;
+  dir_ = dir;
+  if (dir_.empty() || dir_.back() != '/') dir_.push_back('/');
+  stem_ = stem;
+  path_.clear();
   pos_ = 0;
   last_key_ = kRecFirstFrameOffset;
   key_written_ = false;
+  int fd = ::open(dir_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    // A file system without unnamed files: the name is taken now.
+    path_ = ClaimName(-1);
+    if (path_.empty()) return false;
+    fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+      ::unlink(path_.c_str());
+      path_.clear();
+      return false;
+    }
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+    return false;
+  }
+  fd_ = fd;
   return true;
+}
+
+bool TRecFile::Publish() {
+  if (fd_ < 0) return false;
+  if (!path_.empty()) return true;
+  path_ = ClaimName(fd_);
+  return !path_.empty();
+}
+
+std::string TRecFile::ClaimName(int fd) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  const std::string base = dir_ + stem_;
+  for (int n = 0; n <= kMaxNameSuffix; ++n) {
+    char tail[32];
+    if (n == 0) {
+      std::snprintf(tail, sizeof tail, ".%s", kRecFileExt);
+    } else {
+      std::snprintf(tail, sizeof tail, "-%d.%s", n, kRecFileExt);
+    }
+    const std::string name = base + tail;
+    if (name.size() >= PATH_MAX) return std::string();
+    if (fd < 0) {
+      const int made = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (made >= 0) {
+        ::close(made);
+        return name;
+      }
+    } else if (::linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return name;
+    }
+    if (errno != EEXIST) return std::string();
+  }
+  return std::string();
 }
 
 bool TRecFile::WriteHeader(const TRecFileHeader& header) {
@@ -119,6 +172,11 @@ bool TRecFile::WriteFrame(const TFrameView& frame) {
 
 uint64_t TRecFile::Close(TRecFileHeader& header) {
   if (fd_ < 0) return 0;
+  if (path_.empty()) {  // never named: nothing of it stays
+    ::close(fd_);
+    fd_ = -1;
+    return 0;
+  }
   struct stat st {};
   const uint64_t size = ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : pos_;
   header.FileLen = static_cast<uint32_t>(size);

@@ -18,10 +18,18 @@ class TRecFile {
   TRecFile(const TRecFile&) = delete;
   TRecFile& operator=(const TRecFile&) = delete;
 
-  // Creates (or replaces) the file for reading and writing, with other
-  // writers excluded by an exclusive lock; false when it cannot be created
-  // or another recorder holds it.
-  bool Create(const std::string& path);
+  // Opens a new file in dir for reading and writing, locked against other
+  // writers. Where the file system allows it the file has no name yet
+  // (O_TMPFILE): whatever is written before Publish never shows in the
+  // folder, so a process killed meanwhile leaves nothing behind. Elsewhere
+  // it is created at once under the first free name (see Publish). False
+  // when it cannot be made.
+  bool Prepare(const std::string& dir, const std::string& stem);
+  // Gives the prepared file its name: dir/stem.av, or stem-1.av, stem-2.av,
+  // ... when that is taken; an existing file is never replaced. False when
+  // no name could be had (the file stays open, unnamed).
+  bool Publish();
+  bool Published() const { return fd_ >= 0 && !path_.empty(); }
   bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
   const std::string& Path() const { return path_; }
@@ -45,14 +53,21 @@ class TRecFile {
   bool KeyWritten() const { return key_written_; }
 
   // Fills in the header's length (the file's size) and writes it again,
-  // then closes. Returns the size (0 when nothing was open).
+  // then closes. Returns the size (0 when nothing was open). A file never
+  // published is dropped instead (0).
   uint64_t Close(TRecFileHeader& header);
   // Deletes the file last closed (a file that never got a frame).
   void RemoveClosed();
 
  private:
+  // The first free name of stem in dir_ for create (O_CREAT|O_EXCL) or,
+  // with fd, for linking the unnamed file fd there; "" when none is.
+  std::string ClaimName(int fd);
+
   int fd_ = -1;
-  std::string path_;
+  std::string dir_;  // ends in "/"
+  std::string stem_;
+  std::string path_;  // empty until published
   uint64_t pos_ = 0;
   uint64_t last_key_ = kRecFirstFrameOffset;
   bool key_written_ = false;

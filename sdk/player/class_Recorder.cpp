@@ -1,6 +1,7 @@
 #include "class_Recorder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -131,29 +132,38 @@ std::string TRecorder::FolderFor(TState& s, TDateTime now) {
   return WithSlash(s.kind == TRecKind::Normal ? settings.NmlRecPath : settings.AlmRecPath);
 }
 
-bool TRecorder::StartLocked(TState& s, TDateTime now) {
+int32_t TRecorder::ChannelOf(const TRecStartInfo& info) {
+  const uint32_t own = info.RecordStreamType == 1 ? info.PlayedSubMask : info.PlayedVideoMask;
+  const uint32_t other = info.RecordStreamType == 1 ? info.PlayedVideoMask : info.PlayedSubMask;
+  const uint32_t mask = own != 0 ? own : other;
+  return mask == 0 ? 0 : std::countr_zero(mask);
+}
+
+bool TRecorder::ArmLocked(TState& s, TDateTime now) {
   const TRecStartInfo info = host_->StartInfo();
   if (!info.Connected) return false;
   const std::string folder = FolderFor(s, now);
   if (folder.empty()) return false;
-  if (s.file.IsOpen()) return false;
+  if (s.armed) return false;
 
   TRecFileHeader header = MakeRecHeader();
   if (!SetRecSvrAddr(header, info.SvrAddr)) {
     WriteLogF("Recorder: device address of %zu bytes does not fit the record header", info.SvrAddr.size());
     return false;
   }
+  const int32_t chl = ChannelOf(info);
   const std::string dir = folder + info.SvrAddr + "_" + std::to_string(info.DataPort) + "/";
-  const std::string name = dir + StampText(now) + "_0." + kRecFileExt;
-  if (name.size() > kRecFileNameMax) {
-    WriteLogF("Recorder: file name of %zu characters exceeds %zu: %s", name.size(), kRecFileNameMax,
-              name.c_str());
+  const std::string stem = StampText(now) + "_" + std::to_string(chl);
+  // Room for a suffix ("-9999") that a taken name may need.
+  const std::size_t longest = dir.size() + stem.size() + 5 + 1 + std::strlen(kRecFileExt);
+  if (longest > kRecFileNameMax) {
+    WriteLogF("Recorder: file name of %zu characters exceeds %zu: %s%s", longest, kRecFileNameMax, dir.c_str(),
+              stem.c_str());
     return false;
   }
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (!s.file.Create(name)) return false;
-  s.open.store(true);
+  if (!std::filesystem::is_directory(dir, ec)) return false;
 
   header.DevType = info.DevType;
   SetRecVideoPart(header, info.Video);
@@ -178,36 +188,76 @@ bool TRecorder::StartLocked(TState& s, TDateTime now) {
   s.header = header;
   s.addr = info.SvrAddr;
   s.port = info.DataPort;
+  s.chl = chl;
+  s.dir = dir;
+  s.stem = stem;
   s.user_slot = 0;
-  s.file.WriteHeader(s.header);
+  s.lead.clear();
+  s.lead_bytes = 0;
+  s.armed = true;
+  s.on.store(true);
 
   if (s.kind == TRecKind::Alarm) {
     TavCache* cache = host_->PreAlarmCache();
-    if (cache != nullptr && cache->PreAlarmTime() > 0) {
+    if (cache != nullptr && cache->PreAlarmTime() > 0 && cache->PendingCount() > 0 && s.file.Prepare(s.dir, s.stem)) {
+      s.file.WriteHeader(s.header);
       int64_t last_key = kRecFirstFrameOffset;
       cache->WriteTo(s.file.Fd(), last_key);
       s.file.AdoptAppended(last_key);
+      // Frames from a key frame on: the file has its start. Otherwise it
+      // stays unnamed until a key frame comes.
+      if (s.file.KeyWritten()) return CreateLocked(s, nullptr);
     }
+  }
+  return true;
+}
+
+bool TRecorder::CreateLocked(TState& s, const TFrameView* first) {
+  bool ok = s.file.IsOpen() || s.file.Prepare(s.dir, s.stem);
+  if (ok && !s.file.KeyWritten()) {
+    ok = s.file.WriteHeader(s.header);
+    for (const auto& bytes : s.lead) {
+      TFrameView v;
+      if (ok && ParseFrameHead(bytes.data(), bytes.size(), v)) s.file.WriteFrame(v);
+    }
+    if (ok && first != nullptr) ok = s.file.WriteFrame(*first);
+  }
+  s.lead.clear();
+  s.lead_bytes = 0;
+  if (ok) ok = s.file.Publish();
+  if (!ok) {
+    WriteLogF("Recorder: cannot create a record file in %s", s.dir.c_str());
+    const bool named = s.file.Published();  // only where files cannot be unnamed
+    TRecFileHeader scrap = s.header;
+    s.file.Close(scrap);  // unnamed: nothing stays
+    if (named) s.file.RemoveClosed();
+    s.armed = false;
+    s.on.store(false);
+    return false;
   }
   const TRecEvents events = host_->Events();
   if (events.Start) {
     CallEvent("RecStart", [&] {
-      events.Start(s.addr.c_str(), s.port, 0, static_cast<int32_t>(s.kind), s.start, s.file.Path().c_str(),
+      events.Start(s.addr.c_str(), s.port, s.chl, static_cast<int32_t>(s.kind), s.start, s.file.Path().c_str(),
                    &s.user_slot);
     });
   }
-  s.started = false;
   return true;
 }
 
 void TRecorder::StopLocked(TState& s, bool with_event) {
+  if (!s.armed) return;
+  s.armed = false;
+  s.on.store(false);
+  s.lead.clear();
+  s.lead_bytes = 0;
   if (!s.file.IsOpen()) return;
+  const bool named = s.file.Published();
   const TDateTime now = with_event ? host_->Now() : SdkNow();
   s.end = now;
   s.header.EndTime = HeaderSeconds(now);
   const uint64_t bytes = s.file.Close(s.header);
-  s.open.store(false);
-  s.started = false;
+  if (!named) return;
   if (bytes <= kRecHeaderSize) {
     s.file.RemoveClosed();
     return;
@@ -216,7 +266,7 @@ void TRecorder::StopLocked(TState& s, bool with_event) {
   const TRecEvents events = host_->Events();
   if (events.Stop) {
     CallEvent("RecStop", [&] {
-      events.Stop(s.addr.c_str(), s.port, 0, static_cast<int32_t>(s.kind), static_cast<int64_t>(bytes), s.start,
+      events.Stop(s.addr.c_str(), s.port, s.chl, static_cast<int32_t>(s.kind), static_cast<int64_t>(bytes), s.start,
                   s.end, s.file.Path().c_str(), s.user_slot);
     });
   }
@@ -230,19 +280,22 @@ bool TRecorder::Start(TState& s, int32_t channel) {
     if (s.kind == TRecKind::Alarm) {
       const TRecStartInfo info = host_->StartInfo();
       if (!info.Connected || channel < 0 || channel > 31) return false;
-      if ((info.PlayedVideoMask & (1u << channel)) == 0) return false;
+      // A player outside the LAN shows the sub stream only: its channels
+      // record alarms as well.
+      if (((info.PlayedVideoMask | info.PlayedSubMask) & (1u << channel)) == 0) return false;
       s.end = now + static_cast<double>(host_->Settings().AlmTimeLen) / kSecondsPerDay;
       s.header.EndTime = HeaderSeconds(s.end);
-      if (s.file.IsOpen()) {  // extended; the file's header tells the new planned end
-        s.file.WriteHeader(s.header);
+      if (s.armed) {  // extended; the file's header tells the new planned end
+        if (s.file.Published()) s.file.WriteHeader(s.header);
         return false;
       }
     }
-    return StartLocked(s, now);
+    return ArmLocked(s, now);
   } catch (...) {
     WriteLog("Recorder except:Start");
+    const bool named = s.file.Published();
     StopLocked(s, /*with_event=*/false);
-    s.file.RemoveClosed();
+    if (named) s.file.RemoveClosed();
     return false;
   }
 }
@@ -251,34 +304,46 @@ bool TRecorder::Stop(TState& s, int32_t channel) {
   if (s.holder.load() == std::this_thread::get_id()) return false;
   THeld held(s);
   if (channel != -1 && channel > host_->StartInfo().ChannelCount) return false;
-  const bool was_open = s.file.IsOpen();
+  const bool was_on = s.armed;
   StopLocked(s, /*with_event=*/true);
-  return channel == -1 || was_open;
+  return channel == -1 || was_on;
 }
 
 bool TRecorder::StartNmlRec(int32_t channel) {
   const bool ok = Start(normal_, channel);
-  return channel == -1 ? normal_.open.load() : ok;
+  return channel == -1 ? normal_.on.load() : ok;
 }
 
 bool TRecorder::StopNmlRec(int32_t channel) { return Stop(normal_, channel); }
 bool TRecorder::StartAlmRec(int32_t channel) { return Start(alarm_, channel); }
 bool TRecorder::StopAlmRec(int32_t channel) { return Stop(alarm_, channel); }
-bool TRecorder::IsNmlRec(int32_t) const { return normal_.open.load(); }
-bool TRecorder::IsAlmRec(int32_t) const { return alarm_.open.load(); }
+bool TRecorder::IsNmlRec(int32_t) const { return normal_.on.load(); }
+bool TRecorder::IsAlmRec(int32_t) const { return alarm_.on.load(); }
 
 void TRecorder::WriteFrame(TState& s, const TFrameView& frame) {
-  if (!s.open.load()) return;
+  if (!s.on.load()) return;
   THeld held(s, std::try_to_lock);
-  if (!held.Owns() || !s.file.IsOpen()) return;  // busy, or closed meanwhile
+  if (!held.Owns() || !s.armed) return;  // busy, or stopped meanwhile
   try {
-    TavCache* cache = host_->PreAlarmCache();
-    const bool every_frame = s.kind == TRecKind::Alarm && cache != nullptr && cache->PreAlarmTime() > 0;
-    if (!every_frame && !s.started) {
-      if (frame.Kind != TFrameKind::Video || frame.Head.IsIFrame == 0) return;
-      s.started = true;
+    const bool key = frame.Kind == TFrameKind::Video && frame.Head.IsIFrame != 0;
+    if (!s.file.Published()) {
+      if (!key) {
+        TavCache* cache = host_->PreAlarmCache();
+        const bool every_frame = s.kind == TRecKind::Alarm && cache != nullptr && cache->PreAlarmTime() > 0;
+        // An alarm file with pre-alarm time keeps what leads up to its
+        // first key frame, within the cache's own bound of a second's bytes.
+        if (every_frame && s.lead_bytes + frame.FrameBytes <= kCacheBytesPerSecond) {
+          s.lead.emplace_back(frame.Frame, frame.Frame + frame.FrameBytes);
+          s.lead_bytes += frame.FrameBytes;
+        }
+        // An alarm whose time ran out before any key frame leaves nothing.
+        if (s.kind == TRecKind::Alarm && host_->Now() >= s.end) StopLocked(s, /*with_event=*/false);
+        return;
+      }
+      if (!CreateLocked(s, &frame)) return;
+    } else {
+      s.file.WriteFrame(frame);  // a failed write loses this frame only
     }
-    s.file.WriteFrame(frame);  // a failed write loses this frame only
     const TDateTime now = host_->Now();
     if (s.kind == TRecKind::Alarm) {
       if (now >= s.end || SpanMs(s.start, s.end) > kRecAlarmCapMs) StopLocked(s, /*with_event=*/true);
@@ -287,7 +352,7 @@ void TRecorder::WriteFrame(TState& s, const TFrameView& frame) {
     const int64_t length_s = host_->Settings().NmlTimeLen;
     if (length_s > 0 && SpanMs(s.start, now) >= length_s * 1000) {
       StopLocked(s, /*with_event=*/true);
-      StartLocked(s, now);
+      ArmLocked(s, now);
     }
   } catch (...) {
     WriteLog("Recorder except:WriteFrame");
@@ -329,6 +394,8 @@ class TPlayerHost : public IRecorderHost {
     info.Tunnel = player_.P2PMode();
     info.LastStreamType = player_.LastStreamType();
     info.PlayedVideoMask = player_.MainMask();
+    info.PlayedSubMask = player_.SubMask();
+    info.RecordStreamType = player_.RecordStreamType();
     return info;
   }
   TRecordSettings Settings() override { return player_.RecordSettings(); }

@@ -5,10 +5,23 @@
 // every normal time length; an alarm recording runs until the alarm time
 // length after the latest alarm, may begin with the pre-alarm cache, and is
 // closed once its extended end lies more than an hour after its start.
-// Files are named <folder>/<SvrAddr>_<DataPort>/yyyymmdd_hhnnss_0.av; an
-// empty folder of the other kind defaults to <storage root>/Rec/yyyymmdd/
-// or <storage root>/Alm/yyyymmdd/. A full file name longer than the
-// system's path limit is refused and logged, never cut.
+// Files are named <folder>/<SvrAddr>_<DataPort>/yyyymmdd_hhnnss_<chl>.av,
+// where chl is the channel the player shows on the recorded stream (the
+// lowest bit of its video mask); a name already taken gets "-1", "-2", ...
+// before ".av" (a clock set back, a restart within a second): an existing
+// recording is never replaced. An empty folder of the other kind defaults
+// to <storage root>/Rec/yyyymmdd/ or <storage root>/Alm/yyyymmdd/. A full
+// file name longer than the system's path limit is refused and logged,
+// never cut.
+//
+// A start arms the recording (path event, folder, name, header); the file
+// itself is made when its first frame is in hand: the first video key
+// frame, or the pre-alarm cache's frames from a key frame on. Until then
+// it has no name in the folder, so a recording stopped or a process killed
+// before that leaves no file behind, and the start event, which follows
+// the file's creation, comes with that first frame on the receiving
+// thread (or on the starting thread when the pre-alarm cache began the
+// file).
 //
 // Threads: start, stop and queries run on API threads; WriteFrame (through
 // AlarmRecorder()/NormalRecorder()) on the player's receiving thread, which
@@ -26,6 +39,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "FrameSeams.h"
 #include "RecFileFormat.h"
@@ -66,7 +80,9 @@ struct TRecStartInfo {
   int32_t PictureHeight = 0;
   bool Tunnel = false;
   int32_t LastStreamType = 0;  // of the last frame received
-  uint32_t PlayedVideoMask = 0;  // bit c: video channel c is played
+  uint32_t PlayedVideoMask = 0;  // bit c: video channel c is played on the main stream
+  uint32_t PlayedSubMask = 0;  // bit c: ... on the sub stream
+  int32_t RecordStreamType = 0;  // 0 main, 1 sub
   int32_t ChannelCount = 0;  // the device's video channels
 };
 
@@ -103,12 +119,14 @@ class TRecorder : public IPlayRecording {
 
   IFrameRecorder* AlarmRecorder() override { return &alarm_.seam; }
   IFrameRecorder* NormalRecorder() override { return &normal_.seam; }
-  // channel -1 (all): the result still tells whether a file is open.
+  // True when the recording is on afterwards (armed or writing); channel
+  // -1 (all) answers that too.
   bool StartNmlRec(int32_t channel) override;
   // channel -1 or a channel not above the device's channel count; -1
   // answers true.
   bool StopNmlRec(int32_t channel) override;
-  // A played video channel; false also when the open file was extended.
+  // A video channel played on the main or the sub stream; false also when
+  // the recording on was extended.
   bool StartAlmRec(int32_t channel) override;
   bool StopAlmRec(int32_t channel) override;
   bool IsNmlRec(int32_t channel) const override;
@@ -122,6 +140,9 @@ class TRecorder : public IPlayRecording {
   // the player's address. Without a source no events are raised.
   using TEventSource = std::function<TRecEvents(const void* player)>;
   static void SetEventSource(TEventSource source);
+  // The channel of a recording: the lowest channel played on the recorded
+  // stream (the other stream's when none is), 0 when nothing is played.
+  static int32_t ChannelOf(const TRecStartInfo& info);
 
  private:
   struct TState;
@@ -141,22 +162,34 @@ class TRecorder : public IPlayRecording {
     TSeam seam;
     std::mutex lock;  // the busy state: held while the file is opened, written or closed
     std::atomic<std::thread::id> holder{};  // thread holding lock, for re-entry from events
-    std::atomic<bool> open{false};
+    std::atomic<bool> on{false};  // armed or writing; mirrors armed
     // Guarded by lock:
-    TRecFile file;
+    bool armed = false;  // started, not yet stopped
+    TRecFile file;  // open once the first frame is in hand, named from then on
     TRecFileHeader header{};
     TDateTime start = 0;
     TDateTime end = 0;  // alarm: the planned end
-    bool started = false;  // the first key frame reached the file (or pre-alarm data began it)
     int32_t user_slot = 0;
     std::string addr;
     int32_t port = 0;
+    int32_t chl = 0;
+    std::string dir;  // the file's folder, ends in "/"
+    std::string stem;  // yyyymmdd_hhnnss_<chl>
+    // Alarm with pre-alarm time: frames that came before the first key
+    // frame, written in front of it when the file is made.
+    std::vector<std::vector<uint8_t>> lead;
+    std::size_t lead_bytes = 0;
   };
   class THeld;
 
   void WriteFrame(TState& s, const TFrameView& frame);
   bool Start(TState& s, int32_t channel);
-  bool StartLocked(TState& s, TDateTime now);
+  // Arms s: path event, folder, name and header. False when it may not.
+  bool ArmLocked(TState& s, TDateTime now);
+  // Makes s's file with the frames in hand (lead frames, then first, when
+  // given), names it and raises the start event. False when it failed; s is
+  // then disarmed.
+  bool CreateLocked(TState& s, const TFrameView* first);
   void StopLocked(TState& s, bool with_event);
   bool Stop(TState& s, int32_t channel);
   // The folder for s (path event, defaults), "" when none.

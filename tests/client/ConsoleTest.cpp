@@ -323,7 +323,10 @@ TEST_F(Console, RightsPerUserGroup) {
     window_->BtnLiveClick(window_->BtnSystem);
     for (QToolButton* b : {window_->BtnDevSearch, window_->BtnDevRecCfg}) {
       EXPECT_EQ(b->isEnabled(), c.system) << b->objectName().toStdString();
-      EXPECT_TRUE(b->isHidden()) << "no dialog behind " << b->objectName().toStdString();
+      // The record configuration dialog exists: its button shows.
+      if (b != window_->BtnDevRecCfg) {
+        EXPECT_TRUE(b->isHidden()) << "no dialog behind " << b->objectName().toStdString();
+      }
     }
     // Shown to everybody, usable per right.
     for (QToolButton* b : {window_->BtnSysLog, window_->BtnGroupManage, window_->BtnDevManage, window_->BtnSysSetup}) {

@@ -87,8 +87,8 @@ TEST_F(AppTest, SharedBlockHoldsTitleAndPathAtFixedOffsets) {
   EXPECT_EQ(std::memcmp(block + 512, "\x5A\x5A\x5A\x5A", 4), 0);
   EXPECT_EQ(app.LogTexts.ProgramRun, "程序启动 %s");
   EXPECT_EQ(app.LogTexts.ProgramClose, "Program closed");  // absent: built-in text
-  EXPECT_EQ(app.LogTexts.AlmTypeNames[1], "移动侦测");
-  EXPECT_EQ(app.LogTexts.AlmTypeNames[8], "用户");
+  EXPECT_EQ(app.LogTexts.AlarmTypeNames[1], "移动侦测");
+  EXPECT_EQ(app.LogTexts.LocalUser, "用户");
 
   // Without a title the instance name; a title longer than its field is
   // refused, never cut.

@@ -19,13 +19,18 @@ TEST(AppText, LogTextsTakeTheKeysPresentAndKeepTheBuiltInOthers) {
   TIniFile lang;
   lang.WriteString("LogRes", "ConnFailure", "连接失败");
   lang.WriteString("LogRes", "AlmType7", "视频遮挡");
+  lang.WriteString("LogRes", "AlmType12", "其他报警");
   lang.WriteString("Message", "ProgramRun", "not this section");
   TAppLogTexts texts;
   texts.Load(lang);
   EXPECT_EQ(texts.ConnFailure, "连接失败");
-  EXPECT_EQ(texts.AlmTypeNames[7], "视频遮挡");
+  EXPECT_EQ(texts.AlarmTypeNames[7], "视频遮挡");
   EXPECT_EQ(texts.ProgramRun, "Program started");
-  EXPECT_EQ(texts.AlmTypeNames[8], "User");
+  EXPECT_EQ(texts.LocalUser, "User");
+  EXPECT_EQ(texts.AlarmTypeName(8), "Video lost");
+  EXPECT_EQ(texts.AlarmTypeName(12), "其他报警");
+  EXPECT_EQ(texts.AlarmTypeName(13), "Alarm type 13");
+  EXPECT_EQ(texts.AlarmTypeName(-1), "Alarm type -1");
 }
 
 }  // namespace

@@ -104,17 +104,6 @@ std::vector<fs::path> AvFiles(const fs::path& dir) {
   return out;
 }
 
-// Every camera has a file of each kind with at least one frame in it.
-bool AllFilesHaveFrames(const fs::path& normal, const fs::path& alarm, std::size_t cameras) {
-  for (const auto& dir : {normal, alarm}) {
-    std::size_t n = 0;
-    std::error_code ec;
-    for (const auto& f : AvFiles(dir)) n += fs::file_size(f, ec) > vz::kRecHeaderSize ? 1 : 0;
-    if (n < cameras) return false;
-  }
-  return true;
-}
-
 struct RecordedFile {
   fs::path path;
   bool alarm = false;
@@ -173,7 +162,7 @@ void PlayToEnd(std::vector<std::unique_ptr<Playback>>& batch) {
 }
 
 TEST(CrashRecord, FilesOfAKilledRecorderCheckAndPlayToTheirEnd) {
-  vztest::TempDir dir(vztest::ShortTempRoot());  // record names must fit 63 characters
+  vztest::TempDir dir;
   vzsim::SimOptions o;
   o.stateDir = (dir / "sim").string();
   // Key frames every 10 frames, so every file soon has one; four codecs
@@ -206,10 +195,8 @@ TEST(CrashRecord, FilesOfAKilledRecorderCheckAndPlayToTheirEnd) {
     ASSERT_GT(child.pid, 0);
     const auto limit = Clock::now() + std::chrono::seconds(60);
     const bool ready = WaitReady(child.out, limit);
-    while (ready && !AllFilesHaveFrames(normal, alarm, o.cameras.size()) && Clock::now() < limit) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    // The random moment: somewhere in the middle of writing frames.
+    // The random moment: before a file's first key frame, while it is
+    // being made, or in the middle of writing frames.
     const int delay = killDelayMs(random);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     ::kill(child.pid, SIGKILL);
@@ -220,13 +207,15 @@ TEST(CrashRecord, FilesOfAKilledRecorderCheckAndPlayToTheirEnd) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "run " << run << " ended by itself";
     const auto n = AvFiles(normal);
     const auto a = AvFiles(alarm);
-    EXPECT_EQ(n.size(), o.cameras.size()) << "run " << run;
-    EXPECT_EQ(a.size(), o.cameras.size()) << "run " << run;
+    // At most one file of each kind per camera, each with its first key frame.
+    EXPECT_LE(n.size(), o.cameras.size()) << "run " << run;
+    EXPECT_LE(a.size(), o.cameras.size()) << "run " << run;
     for (const auto& f : n) files.push_back({f, false});
     for (const auto& f : a) files.push_back({f, true});
-    std::printf("run %d: killed %d ms after every file had frames\n", run, delay);
+    std::printf("run %d: killed %d ms after recording began, %zu files\n", run, delay, n.size() + a.size());
   }
 
+  EXPECT_FALSE(files.empty()) << "no run lived to a key frame";
   std::vector<std::unique_ptr<Playback>> playbacks;
   for (const auto& f : files) {
     std::vector<std::string> check = {RECCHECK_PATH, "-q"};

@@ -106,8 +106,9 @@ TEST_F(NetOps, ConfigurationWindowNeedsAnAdministrator) {
 
 
 // Recording through the exports: the path event chooses the folder, the
-// start event names the device and the file; a file that never got a frame
-// is removed again without a stop event.
+// start event names the device, channel and file once the file has its
+// first key frame; a recording stopped before that leaves no file and
+// raises no event.
 struct RecSeen {
   std::string folder;
   std::vector<std::string> starts, stops;
@@ -137,14 +138,25 @@ TEST_F(NetOps, RecordingRaisesTheEventsSetForThePlayer) {
 
   ASSERT_TRUE(Connect(p.get()));
   ASSERT_LT(seen.folder.size(), 40u) << "the temporary folder is too long for the path event";
-  ASSERT_EQ(vzNet_StartNmlRec(p.get(), 0), 1);
+  ASSERT_EQ(vzNet_StartNmlRec(p.get(), 0), 1);  // not playing: no frame comes
   EXPECT_EQ(vzNet_IsNmlRec(p.get(), 0), 1);
+  EXPECT_EQ(vzNet_StopNmlRec(p.get(), -1), 1);
+  EXPECT_EQ(vzNet_IsNmlRec(p.get(), 0), 0);
+  EXPECT_TRUE(seen.starts.empty());
+  EXPECT_TRUE(seen.stops.empty());
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(seen.folder, ec)) {
+    EXPECT_FALSE(e.is_regular_file()) << e.path();
+  }
+
+  ASSERT_EQ(vzNet_Play(p.get(), 1, 0, 0), 1);
+  ASSERT_EQ(vzNet_StartNmlRec(p.get(), 0), 1);
+  ASSERT_TRUE(nettest::WaitFor([&] { return !seen.starts.empty(); }));
+  EXPECT_EQ(vzNet_StopNmlRec(p.get(), -1), 1);
   ASSERT_EQ(seen.starts.size(), 1u);
   const std::string prefix = "127.0.0.1:" + std::to_string(sim_->Port(0)) + " 0 1 " + seen.folder + "/";
   EXPECT_EQ(seen.starts[0].rfind(prefix, 0), 0u) << seen.starts[0];
-  EXPECT_EQ(vzNet_StopNmlRec(p.get(), -1), 1);
-  EXPECT_EQ(vzNet_IsNmlRec(p.get(), 0), 0);
-  EXPECT_TRUE(seen.stops.empty());
+  ASSERT_EQ(seen.stops.size(), 1u);
   g_rec = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "RecBytes.h"
@@ -141,15 +142,43 @@ TEST_F(RecorderTest, HeaderFollowsTunnelAndSubStream) {
   EXPECT_EQ(static_cast<uint8_t>(bytes[166]), 12);
 }
 
-TEST_F(RecorderTest, FileWithoutKeyFrameIsDeletedWithoutStopEvent) {
+// Until its first key frame a recording has no file in the folder, so a
+// stop (or a killed process) then leaves nothing, and the start event
+// follows the file's creation.
+TEST_F(RecorderTest, FileAppearsWithItsFirstKeyFrameOnly) {
   ASSERT_TRUE(rec_->StartNmlRec(0));
-  ASSERT_EQ(AvFiles(dir_.path()).size(), 1u);
+  EXPECT_TRUE(rec_->IsNmlRec(0));
   for (int i = 0; i < 10; ++i) rec_->NormalRecorder()->WriteFrame(Frame(true, false, i * 40).view);
   rec_->NormalRecorder()->WriteFrame(Frame(false, false, 400).view);
+  const fs::path folder = dir_ / "n/1.2.3.4_7000";
+  EXPECT_TRUE(fs::is_empty(folder));  // no file, not even a hidden one
+  EXPECT_TRUE(state_.starts.empty());
   EXPECT_TRUE(rec_->StopNmlRec(0));
-  EXPECT_TRUE(AvFiles(dir_.path()).empty());
-  EXPECT_EQ(state_.starts.size(), 1u);
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_TRUE(state_.starts.empty());
   EXPECT_TRUE(state_.stops.empty());
+
+  ASSERT_TRUE(rec_->StartNmlRec(0));
+  rec_->NormalRecorder()->WriteFrame(Frame(true, false, 440).view);
+  rec_->NormalRecorder()->WriteFrame(Frame(true, true, 480).view);
+  ASSERT_EQ(state_.starts.size(), 1u);
+  const auto files = AvFiles(dir_.path());
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(state_.starts[0].file, files[0].string());
+  EXPECT_EQ(fs::file_size(files[0]), 256u + 24u + 100u);  // header and the key frame, at once
+  rec_->StopNmlRec(0);
+  EXPECT_EQ(state_.stops.size(), 1u);
+
+  // An alarm whose time runs out before any key frame leaves nothing.
+  state_.settings.AlmTimeLen = 1;
+  At(0);
+  ASSERT_TRUE(rec_->StartAlmRec(0));
+  Stream(rec_->AlarmRecorder(), 0, 960, /*first_key=*/false);  // no key frame before 1 s
+  EXPECT_TRUE(rec_->IsAlmRec(0));
+  At(1000);
+  rec_->AlarmRecorder()->WriteFrame(Frame(true, false, 1000).view);
+  EXPECT_FALSE(rec_->IsAlmRec(0));
+  EXPECT_FALSE(fs::exists(dir_ / "a/1.2.3.4_7000") && !fs::is_empty(dir_ / "a/1.2.3.4_7000"));
 }
 
 TEST_F(RecorderTest, RecordingWaitsForAKeyFrameThatLinksToItself) {
@@ -320,6 +349,70 @@ TEST_F(RecorderTest, StartsAreRefusedWhereTheyMayNotRun) {
   EXPECT_TRUE(AvFiles(dir_.path()).empty());
 }
 
+// A DVR's channels each have a player; each recording carries its own
+// channel in the name and the events, so four channels starting in the
+// same second write four files.
+TEST_F(RecorderTest, EachRecordingCarriesItsChannel) {
+  struct Case {
+    const char* name;
+    uint32_t main, sub;
+    int32_t stream;  // recorded stream
+    int32_t chl;
+  } cases[] = {
+      {"main stream", 1u << 0, 0, 0, 0},
+      {"sub stream recorded", 1u << 5, 1u << 1, 1, 1},
+      {"sub stream only", 0, 1u << 2, 0, 2},
+      {"main stream, several channels: the lowest", (1u << 3) | (1u << 6), 0, 0, 3},
+  };
+  std::set<std::string> names;
+  for (const Case& c : cases) {
+    THostState state;
+    rectest::DefaultState(state, dir_.str());
+    state.info.PlayedVideoMask = c.main;
+    state.info.PlayedSubMask = c.sub;
+    state.info.RecordStreamType = c.stream;
+    EXPECT_EQ(vz::TRecorder::ChannelOf(state.info), c.chl) << c.name;
+    vz::TRecorder rec(std::make_unique<rectest::TFakeHost>(state));
+    ASSERT_TRUE(rec.StartNmlRec(0)) << c.name;
+    // An alarm on the channel shown, on either stream.
+    ASSERT_TRUE(rec.StartAlmRec(c.chl)) << c.name;
+    rec.NormalRecorder()->WriteFrame(Frame(true, true, 0).view);
+    rec.AlarmRecorder()->WriteFrame(Frame(true, true, 0).view);
+    rec.StopNmlRec(-1);
+    rec.StopAlmRec(-1);
+    ASSERT_EQ(state.starts.size(), 2u) << c.name;
+    ASSERT_EQ(state.stops.size(), 2u) << c.name;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(state.starts[i].chl, c.chl) << c.name;
+      EXPECT_EQ(state.stops[i].chl, c.chl) << c.name;
+      EXPECT_EQ(fs::path(state.starts[i].file).filename(), "20240102_130405_" + std::to_string(c.chl) + ".av")
+          << c.name;
+      names.insert(state.starts[i].file);
+    }
+  }
+  EXPECT_EQ(names.size(), 2 * std::size(cases));
+  EXPECT_EQ(AvFiles(dir_.path()).size(), 2 * std::size(cases));
+  EXPECT_EQ(vz::TRecorder::ChannelOf(vz::TRecStartInfo{}), 0);
+}
+
+// A clock set back or a restart within a second meets a name already
+// taken: the new file gets a numeric suffix and the old one stays whole.
+TEST_F(RecorderTest, ExistingRecordingIsNeverReplaced) {
+  const fs::path folder = dir_ / "n/1.2.3.4_7000";
+  fs::create_directories(folder);
+  vztest::WriteFileBytes(folder / "20240102_130405_0.av", "an earlier recording");
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_TRUE(rec_->StartNmlRec(0));
+    Stream(rec_->NormalRecorder(), 0, 400);
+    ASSERT_TRUE(rec_->StopNmlRec(0));
+  }
+  ASSERT_EQ(state_.starts.size(), 2u);
+  EXPECT_EQ(state_.starts[0].file, (folder / "20240102_130405_0-1.av").string());
+  EXPECT_EQ(state_.starts[1].file, (folder / "20240102_130405_0-2.av").string());
+  EXPECT_EQ(vztest::ReadFileBytes(folder / "20240102_130405_0.av"), "an earlier recording");
+  for (const auto& start : state_.starts) EXPECT_TRUE(CheckFile(start.file).Ok()) << start.file;
+}
+
 TEST_F(RecorderTest, PathEventChoosesTheFolderAndDefaultsFillTheOther) {
   const std::string deep = "/" + std::string(120, 'd') + "/" + std::string(120, 'e');
   struct Case {
@@ -377,6 +470,7 @@ TEST_F(RecorderTest, EventsThatStopTheirOwnRecordingGetFalse) {
   std::atomic<int> answers{-1};
   state_.on_start = [&] { answers = rec_->StopNmlRec(-1) ? 1 : 0; };
   ASSERT_TRUE(rec_->StartNmlRec(0));
+  rec_->NormalRecorder()->WriteFrame(Frame(true, true, 0).view);  // the file and its start event
   EXPECT_EQ(answers.load(), 0);
   EXPECT_TRUE(rec_->IsNmlRec(0));
   state_.on_stop = [&] { answers = rec_->StartNmlRec(0) ? 1 : 0; };

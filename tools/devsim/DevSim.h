@@ -208,6 +208,10 @@ class DevSim {
   // Raises an alarm on `channel` every `everyMs` and clears it `holdMs`
   // later; everyMs 0 stops the schedule.
   void SetAlarmSchedule(int device, int everyMs, int holdMs, int32_t channel = 0, int32_t type = 1);
+  // The software version the device reports (its information record, up to
+  // 20 characters) and the PTZ address of a channel's camera (SimDevControl.cpp).
+  void SetSoftVersion(int device, const std::string& version);
+  void SetPtzAddress(int device, int channel, uint8_t address);
 
   std::vector<TalkPacket> TalkPackets(int device) const;  // oldest first, the last 1024
   void ClearTalkPackets(int device);
