@@ -265,6 +265,63 @@ std::vector<std::string> SplitRecipients(std::string_view stored) {
   return out;
 }
 
+namespace {
+
+int Scale(int v, int to, int from) {
+  if (from <= 0) return 0;
+  return static_cast<int>((static_cast<int64_t>(v) * to * 2 + from) / (2 * static_cast<int64_t>(from)));
+}
+
+float Fraction(float f) { return f >= 0.0f ? (f <= 1.0f ? f : 1.0f) : 0.0f; }  // NaN fails both tests
+
+}  // namespace
+
+TAreaRect AreaToPicture(const TAreaRect& e, int panelW, int panelH, int picW, int picH) {
+  if (panelW <= 0 || panelH <= 0 || picW <= 0 || picH <= 0) return {};
+  return {Scale(e.Left, picW, panelW), Scale(e.Top, picH, panelH), Scale(e.Right, picW, panelW),
+          Scale(e.Bottom, picH, panelH)};
+}
+
+TAreaRect AreaFromPicture(const TAreaRect& p, int panelW, int panelH, int picW, int picH) {
+  if (panelW <= 0 || panelH <= 0 || picW <= 0 || picH <= 0) return {};
+  auto clampTo = [](int v, int max) { return std::clamp(v, 0, max); };
+  return {Scale(clampTo(p.Left, picW), panelW, picW), Scale(clampTo(p.Top, picH), panelH, picH),
+          Scale(clampTo(p.Right, picW), panelW, picW), Scale(clampTo(p.Bottom, picH), panelH, picH)};
+}
+
+TAreaRect AreaFromFractions(float left, float top, float right, float bottom, int panelW, int panelH) {
+  auto at = [](float f, int size) { return static_cast<int>(Fraction(f) * static_cast<float>(size) + 0.5f); };
+  return {at(left, panelW), at(top, panelH), at(right, panelW), at(bottom, panelH)};
+}
+
+void FixRecPeriod(int& startMin, int& stopMin, bool startChanged) {
+  constexpr int kLast = 23 * 60 + 59;
+  startMin = std::clamp(startMin, 0, kLast);
+  stopMin = std::clamp(stopMin, 0, kLast);
+  if (startChanged && startMin >= stopMin) stopMin = std::min(startMin + 60, kLast);
+  if (!startChanged && stopMin <= startMin) startMin = std::max(stopMin - 60, 0);
+}
+
+void ClearRecSchedule(vz::TRecCfg& rec) {
+  for (auto& day : rec.Schedule) {
+    for (auto& period : day) period.Enabled = 0;
+  }
+}
+
+void SameForEveryDay(vz::TRecCfg& rec) {
+  for (std::size_t d = 1; d < std::size(rec.Schedule); ++d) {
+    for (std::size_t p = 0; p < std::size(rec.Schedule[d]); ++p) {
+      const vz::TRecPeriod& from = rec.Schedule[0][p];
+      vz::TRecPeriod& to = rec.Schedule[d][p];
+      to.Enabled = from.Enabled;
+      to.StartHour = from.StartHour;
+      to.StartMinute = from.StartMinute;
+      to.EndHour = from.EndHour;
+      to.EndMinute = from.EndMinute;
+    }
+  }
+}
+
 void WriteTimedReboot(vz::TDevInfo& info, int daySet, int hour, int minute, int intervalDays) {
   info.RebootDays = static_cast<uint8_t>(std::clamp(daySet, 0, static_cast<int>(vz::dsEveryNDays)));
   info.RebootHour = static_cast<uint8_t>(std::clamp(hour, 0, 23));

@@ -126,6 +126,33 @@ bool JoinRecipients(const std::vector<std::string>& lines, std::string& joined, 
 // The stored recipients, one per line.
 std::vector<std::string> SplitRecipients(std::string_view stored);
 
+// ---- area editors
+
+// A rectangle (left, top, right, bottom).
+struct TAreaRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+// From the editor's rectangle in a panel to main-stream pixels, rounded;
+// zero for sizes that are not positive.
+TAreaRect AreaToPicture(const TAreaRect& editor, int panelW, int panelH, int picW, int picH);
+// From main-stream pixels to the panel.
+TAreaRect AreaFromPicture(const TAreaRect& pic, int panelW, int panelH, int picW, int picH);
+// From the fractions a device stores (each clamped to 0 ... 1; not a
+// number counts as 0) to the panel.
+TAreaRect AreaFromFractions(float left, float top, float right, float bottom, int panelW, int panelH);
+
+// ---- recording schedule
+
+// Keeps a recording period (minutes of the day) in order after one end
+// changed: a start at or after the stop moves the stop to start + 1 hour, a
+// stop at or before the start moves the start to stop - 1 hour; both stay
+// within 00:00 ... 23:59.
+void FixRecPeriod(int& startMin, int& stopMin, bool startChanged);
+// Leaving the schedule mode clears every period's enabled flag.
+void ClearRecSchedule(vz::TRecCfg& rec);
+// Copies day 0's four periods to days 1 ... 6.
+void SameForEveryDay(vz::TRecCfg& rec);
+
 // ---- timed reboot
 
 // Writes the timed-reboot fields of TDevInfo: day set, hour, minute, and

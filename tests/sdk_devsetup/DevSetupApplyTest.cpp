@@ -361,6 +361,17 @@ TEST_F(DevSetupApply, SensorsAndSurveyUseTheirRawCommands) {
   ASSERT_EQ(survey.size(), vz::kPktSize);
 }
 
+TEST_F(DevSetupApply, ConfigurationWindowNeedsAnAdministratorAndAnApplication) {
+  // This program has no Qt application: the window is refused.
+  EXPECT_EQ(vzNet_ShowDeviceConfig(player_.get(), 2, 0), 0);
+  EXPECT_EQ(vzNet_ShowDeviceConfig(nullptr, 2, 0), 0);
+  vzNetHandle h = nullptr;
+  ASSERT_EQ(vzNet_Init(&h, devNone, 0, 0, 0, 0), 1);
+  Player op(h);
+  ASSERT_EQ(vzNet_Connect(h, "operator", "operator", "127.0.0.1", "127.0.0.1", sim_->Port(0), 5000), 1);
+  EXPECT_EQ(vzNet_ShowDeviceConfig(h, 2, 0), 0);
+}
+
 class DevSetupApplyDvr : public DevSetupApply {
  protected:
   void SetUp() override { Start("dvr"); }
