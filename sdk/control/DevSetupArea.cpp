@@ -1,5 +1,6 @@
 #include "DevSetupArea.h"
 
+#include <QPalette>
 #include <QWidget>
 
 #include "class_FDevSetup_Area.h"
@@ -16,8 +17,11 @@ QWidget* MakePreviewPanel(QWidget* parent, const char* name) {
   auto* p = new QWidget(parent);
   p->setObjectName(QLatin1String(name));
   p->setFixedSize(kPanelW, kPanelH);
-  p->setAttribute(Qt::WA_StyledBackground, true);
-  p->setStyleSheet(QStringLiteral("background: black;"));
+  // A palette, not a style sheet: a sheet would reach the editor inside.
+  QPalette black = p->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  p->setPalette(black);
+  p->setAutoFillBackground(true);
   return p;
 }
 

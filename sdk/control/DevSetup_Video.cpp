@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "DevSetupArea.h"
 #include "DevSetupRules.h"
 #include "class_AxPlay.h"
 #include "class_FDevSetupDlg.h"
@@ -58,10 +59,7 @@ TDevSetup_Video::TDevSetup_Video(TFDevSetupDlg& dlg) : TDevSetupPage(dlg, "tsVid
     e->setValidator(new QIntValidator(0, 9999, e));
   }
 
-  PnlVideoCfg = new QWidget(this);
-  PnlVideoCfg->setObjectName(QStringLiteral("PnlVideoCfg"));
-  PnlVideoCfg->setFixedSize(352, 240);
-  PnlVideoCfg->setStyleSheet(QStringLiteral("background: black;"));
+  PnlVideoCfg = MakePreviewPanel(this, "PnlVideoCfg");
   grid_->addWidget(PnlVideoCfg, 0, 2, 7, 2, Qt::AlignTop);
   int sr = 7;
   auto slider = [&](const char* name, const char* label, const QString& text) {

@@ -15,8 +15,10 @@ constexpr int kGrip = 10;
 
 TFDevSetup_Area::TFDevSetup_Area(QWidget* panel, vz::IPlay& player) : QWidget(panel), player_(player) {
   setObjectName(QStringLiteral("FDevSetup_Area"));
+  // The frame is drawn in the label's yellow: on a live picture a black
+  // frame cannot be told from the scene.
   QPalette frame = palette();
-  frame.setColor(QPalette::Window, Qt::black);
+  frame.setColor(QPalette::Window, QColor(0xff, 0xd4, 0x00));
   setPalette(frame);
   setAutoFillBackground(true);
   setCursor(Qt::SizeAllCursor);
@@ -25,7 +27,7 @@ TFDevSetup_Area::TFDevSetup_Area(QWidget* panel, vz::IPlay& player) : QWidget(pa
   video_->setAttribute(Qt::WA_TransparentForMouseEvents);
   label_ = new QLabel(QStringLiteral("1"), this);
   label_->setObjectName(QStringLiteral("AreaLabel"));
-  label_->setStyleSheet(QStringLiteral("color: yellow; background: transparent;"));
+  label_->setStyleSheet(QStringLiteral("color: #ffd400; background: transparent; font-weight: bold;"));
   label_->move(3, 1);
   label_->setAttribute(Qt::WA_TransparentForMouseEvents);
   resize(96, 72);

@@ -1,6 +1,6 @@
 #pragma once
 // TFDevSetup_Area: the rectangle editor of the motion and privacy pages. A
-// borderless child of the page's preview panel with a label "1" in its
+// borderless child of the page's preview panel, framed in yellow, with a label "1" in its
 // corner; pressing inside drags it, pressing near its bottom-right corner
 // resizes it. Its inner part (inset by 2 pixels) is a display target of its
 // own showing the panel's picture shifted by the editor's position, so the

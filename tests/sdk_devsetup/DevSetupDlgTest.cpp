@@ -40,6 +40,7 @@
 #include "ReturnsWithin.h"
 #include "SdkLang.h"
 #include "TestEnv.h"
+#include "class_DspPresenter.h"
 #include "class_FDevSetupDlg.h"
 #include "class_FDevSetup_Area.h"
 #include "vzSDK.h"
@@ -330,10 +331,18 @@ TEST_F(DevSetupDlg, EveryPageShows) {
         d->PageHide->ChkHideArea->setChecked(true);
         d->PageHide->Area->Place(QRect(120, 60, 110, 80));
       }
-      if (page == TFDevSetupDlg::pgMDCfg) d->PageMD->ChkMD->setChecked(true);
+      if (page == TFDevSetupDlg::pgMDCfg) {
+        d->PageMD->ChkMD->setChecked(true);
+        d->PageMD->Area->Place(QRect(180, 110, 120, 90));
+      }
       if (page == TFDevSetupDlg::pgVideoCfg || page == TFDevSetupDlg::pgHideArea || page == TFDevSetupDlg::pgMDCfg) {
-        // Let the live picture reach the panel.
-        WaitFor([] { return false; }, 1500);
+        // The live picture reaches the page's panel.
+        QWidget* panel = page == TFDevSetupDlg::pgVideoCfg  ? d->PageVideo->PnlVideoCfg
+                         : page == TFDevSetupDlg::pgHideArea ? d->PageHide->PnlHideAreaCfg
+                                                              : d->PageMD->PnlMDCfg;
+        EXPECT_TRUE(WaitFor([&] { return vz::TDspPresenter::LayerCount(panel->winId()) > 0; }, 15000)) << page;
+        const uint64_t flushes = vz::TDspPresenter::FlushCount();
+        WaitFor([&] { return vz::TDspPresenter::FlushCount() > flushes + 10; }, 10000);
       } else {
         QApplication::processEvents();
       }
