@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -34,7 +36,9 @@
 #include "DevSetup_User.h"
 #include "DevSetup_Video.h"
 #include "DevSetup_WiFi.h"
+#include "DevSetup_Email.h"
 #include "DevSetup_Hide.h"
+#include "DevSetup_Sys.h"
 #include "DevSim.h"
 #include "NetApiGuard.h"
 #include "ReturnsWithin.h"
@@ -309,6 +313,115 @@ TEST_F(DevSetupDlg, ClosingDuringALevelFloodReturnsAtOnce) {
   d.reset();
   QApplication::processEvents();
   EXPECT_EQ(vztest::ThreadsNamed("vzSDK devsetup"), 0);
+}
+
+TEST_F(DevSetupDlg, WiFiSurveyOnTheWorkerAndKeyLengths) {
+  auto d = Dialog();
+  Idle(*d);
+  vzsdk::TDevSetup_WiFi& w = *d->PageWiFi;
+  d->NavClick(TFDevSetupDlg::pgWiFiCfg);
+  Idle(*d);  // the record is read from the device
+  w.BtnWIFISearchClick();
+  EXPECT_TRUE(d->Busy());
+  EXPECT_FALSE(d->PC->isEnabled());  // one exchange at a time, the page waits
+  Idle(*d);
+  EXPECT_TRUE(d->PC->isEnabled());
+  ASSERT_GT(w.lvWifi->topLevelItemCount(), 0);
+  w.lvWifi->setCurrentItem(w.lvWifi->topLevelItem(0));
+  EXPECT_EQ(w.EdtSTASSID->text(), w.lvWifi->topLevelItem(0)->text(0));
+
+  w.ChkWiFi->setChecked(true);
+  w.rbSTA->setChecked(true);
+  w.cbWifiEncryptType->setCurrentIndex(vzsdk::weWEP);
+  w.EdtWifiKey->setText(QString(12, QLatin1Char('k')));
+  sim_->ClearJournal(0);
+  w.BtnAppleWiFiCfgClick();
+  EXPECT_FALSE(d->Busy());
+  EXPECT_TRUE(Sets().empty());
+  EXPECT_TRUE(d->LblMsg->text().contains(QStringLiteral("key length")));
+  w.EdtWifiKey->setText(QString(13, QLatin1Char('k')));
+  const vz::TWiFiCfg before = d->Copies().Dev.WiFi;
+  sim_->SetFault(0, vzsim::Fault::ResultZero, 0, vz::kCmdSetWiFiCfg);
+  w.BtnAppleWiFiCfgClick();
+  Idle(*d);
+  // Refused: the device copy is what the device has, not what was typed.
+  EXPECT_EQ(std::memcmp(&before, &d->Copies().Dev.WiFi, sizeof before), 0);
+  sim_->SetFault(0, vzsim::Fault::None);
+  w.BtnAppleWiFiCfgClick();
+  Idle(*d);
+  EXPECT_EQ(Sets(), (std::vector<uint32_t>{vz::kCmdSetWiFiCfg, vz::kCmdSetWiFiCfg}));
+  EXPECT_EQ(vz::GetStrField(sim_->Config(0).WiFi.StaKey), std::string(13, 'k'));
+  w.cbWifiEncryptType->setCurrentIndex(vzsdk::weWPA);
+  w.EdtWifiKey->setText(QString(64, QLatin1Char('k')));  // the edit keeps 63
+  EXPECT_EQ(w.EdtWifiKey->text().size(), 63);
+}
+
+TEST_F(DevSetupDlg, FirmwareUploadChecksTheImageAndShowsProgress) {
+  auto d = Dialog();
+  Idle(*d);
+  vzsdk::TDevSetup_Sys& s = *d->PageSys;
+  d->NavClick(TFDevSetupDlg::pgSysManage);
+  auto image = [&](const char* name, uint32_t magic, std::size_t size) {
+    std::string bytes(size, 'f');
+    std::memcpy(bytes.data(), &magic, 4);
+    vztest::WriteFileBytes(dir_ / name, bytes);
+    return QString::fromStdString((dir_ / name).string());
+  };
+  sim_->ClearJournal(0);
+  s.EdtImgFile->setText(image("bad.bin", 0x11223344u, 1000));
+  s.BtnUploadImgClick();
+  Idle(*d);
+  EXPECT_TRUE(d->LblMsg->text().endsWith(QStringLiteral("failed")));
+  for (const auto& e : sim_->Journal(0)) EXPECT_NE(e.cmd, static_cast<uint32_t>(vz::kCmdFirmwareBegin));
+  s.EdtImgFile->setText(image("good.img", 0x4D475A80u, 100000));
+  s.BtnUploadImgClick();
+  Idle(*d);
+  EXPECT_TRUE(d->LblMsg->text().contains(QStringLiteral("succeeded")));
+  EXPECT_EQ(s.pbUpload->value(), 1000);
+  EXPECT_EQ(sim_->LastUploadState(0), vzsim::UploadState::Complete);
+}
+
+TEST_F(DevSetupDlg, MotionApplyTurnsRecordingOnAlarmAndEmailRecipientsAreNeverCut) {
+  auto d = Dialog();
+  Idle(*d);
+  d->NavClick(TFDevSetupDlg::pgRec);
+  d->PageRec->cbRecMode->setCurrentIndex(1);
+  vzsdk::TDevSetup_MD& m = *d->PageMD;
+  d->NavClick(TFDevSetupDlg::pgMDCfg);
+  m.ChkMD->setChecked(true);
+  m.ChkMDRec->setChecked(true);
+  sim_->ClearJournal(0);
+  m.BtnAppleMDCfgClick();
+  Idle(*d);
+  EXPECT_EQ(Sets(), (std::vector<uint32_t>{vz::kCmdSetMDCfg, vz::kCmdSetRecCfg, vz::kCmdSetAlmCfg}));
+  EXPECT_EQ(sim_->Config(0).Rec.Mode, 3);
+  EXPECT_EQ(sim_->Config(0).MD.Active, 1);
+
+  vzsdk::TDevSetup_Email& e = *d->PageEmail;
+  d->NavClick(TFDevSetupDlg::pgEmail);
+  e.EdtSender->setText(QStringLiteral("cam@example.org"));
+  e.EdtSmtp->setText(QStringLiteral("smtp.example.org"));
+  e.EdtSmtpUser->setText(QStringLiteral("cam"));
+  e.EdtSmtpPsd->setText(QStringLiteral("pw"));
+  QStringList many;
+  for (int i = 0; i < 30; ++i) many << QStringLiteral("someone%1@example.org").arg(i);
+  e.MemoRecipients->setPlainText(many.join(QLatin1Char('\n')));
+  sim_->ClearJournal(0);
+  e.BtnAppleEmailClick();
+  EXPECT_FALSE(d->Busy());
+  EXPECT_TRUE(Sets().empty());
+  EXPECT_TRUE(d->LblMsg->text().contains(QStringLiteral("too long")));
+  e.MemoRecipients->setPlainText(QStringLiteral("a@b.cd\ne@f.gh"));
+  e.BtnAppleEmailClick();
+  Idle(*d);
+  EXPECT_EQ(vz::GetStrField(sim_->Config(0).Email.Recipients), "a@b.cd/e@f.gh");
+  // The test mail goes through the device's web server after the apply.
+  ASSERT_TRUE(e.BtnSmtpTest->isVisibleTo(&e));  // the device is above "V2.116"
+  boxes_.clear();
+  e.BtnSmtpTestClick();
+  Idle(*d);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], d->Msg("CmdSendSucceed", QString()));
 }
 
 void Shoot(QWidget& w, const QString& name) {
