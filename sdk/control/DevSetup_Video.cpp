@@ -85,8 +85,14 @@ TDevSetup_Video::TDevSetup_Video(TFDevSetupDlg& dlg) : TDevSetupPage(dlg, "tsVid
   // Codec and resolution lists come from the device's capability masks.
   const vz::TDevInfo& d = dlg_.Copies().Dev.DevInfo;
   for (int c : CodecCodes(d.VideoCodecs)) cbVideoType->addItem(QLatin1String(vz::VideoTypeName(c)), c);
-  for (int c : ResolutionCodes(d.MainResolutions)) cbStandard->addItem(QLatin1String(vz::StandardExName(c)), c);
-  for (int c : ResolutionCodes(d.SubResolutions)) cbStandardsub->addItem(QLatin1String(vz::StandardExName(c)), c);
+  if (dlg_.Morvel()) {
+    // The variant offers one size each, the main one captioned as 1280x720.
+    cbStandard->addItem(QLatin1String(vz::StandardExName(vz::V1280x720)), static_cast<int>(vz::V640x480));
+    cbStandardsub->addItem(QLatin1String(vz::StandardExName(vz::V320x240)), static_cast<int>(vz::V320x240));
+  } else {
+    for (int c : ResolutionCodes(d.MainResolutions)) cbStandard->addItem(QLatin1String(vz::StandardExName(c)), c);
+    for (int c : ResolutionCodes(d.SubResolutions)) cbStandardsub->addItem(QLatin1String(vz::StandardExName(c)), c);
+  }
   const bool sub = d.SubStream != 0;
   for (QWidget* w : {static_cast<QWidget*>(cbStandardsub), static_cast<QWidget*>(EdtSubFrameRate),
                      static_cast<QWidget*>(EdtSubBitRate)})

@@ -22,6 +22,7 @@
 #include "DevSetup_MD.h"
 #include "DevSetup_Net.h"
 #include "DevSetup_P2P.h"
+#include "DevSetup_RF.h"
 #include "DevSetup_Rec.h"
 #include "DevSetup_Rs485.h"
 #include "DevSetup_Sys.h"
@@ -30,6 +31,7 @@
 #include "DevSetup_Video.h"
 #include "DevSetup_WiFi.h"
 #include "LangForm.h"
+#include "RegStore.h"
 #include "SdkLang.h"
 #include "class_AxPlay.h"
 #include "vz_protocol.h"
@@ -48,6 +50,8 @@ TFDevSetupDlg::TFDevSetupDlg(TAxPlay& player, QWidget* parent) : QDialog(parent)
   setObjectName(QStringLiteral("FDevSetupDlg"));
   copies_.Dev = player_.Cfg();
   copies_.Edit = copies_.Dev;
+  rf_ = player_.RfCfg();
+  morvel_ = vz::RegReadBool("vzSDK", "IsHardType_Morvel", false, "SoftWare\\vzSoft\\");
   ShowBox = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
   AskOk = [this](const QString& text) {
     return QMessageBox::question(this, windowTitle(), text, QMessageBox::Ok | QMessageBox::Cancel,
@@ -89,6 +93,7 @@ void TFDevSetupDlg::BuildForm() {
   PageAudio = new TDevSetup_Audio(*this);
   PageHide = new TDevSetup_Hide(*this);
   PageMD = new TDevSetup_MD(*this);
+  PageRF = new TDevSetup_RF(*this);
   PageDiDo = new TDevSetup_DiDo(*this);
   PageRs485 = new TDevSetup_Rs485(*this);
   PageDisk = new TDevSetup_Disk(*this);
@@ -105,6 +110,7 @@ void TFDevSetupDlg::BuildForm() {
   AddPage(pgVideoCfg, "BtnVideoCfg", QStringLiteral("Video"), PageVideo);
   AddPage(pgAudioCfg, "BtnAudioCfg", QStringLiteral("Audio"), PageAudio);
   AddPage(pgHideArea, "BtnHideArea", QStringLiteral("Privacy"), PageHide);
+  AddPage(pgRF, "BtnRFCfg", QStringLiteral("Sensors"), PageRF);
   AddPage(pgMDCfg, "BtnMDCfg", QStringLiteral("Motion"), PageMD);
   AddPage(pgDiDo, "BtnDiDo", QStringLiteral("Alarm I/O"), PageDiDo);
   AddPage(pgRs485Cfg, "BtnRs485Cfg", QStringLiteral("PTZ / RS-485"), PageRs485);
@@ -118,6 +124,9 @@ void TFDevSetupDlg::BuildForm() {
     if (b != nullptr) nav->addWidget(b);
   }
   nav->addStretch(1);
+  // Sensors only on devices of hardware kind 3; no serial page in the variant.
+  NavButtons[pgRF]->setVisible(copies_.Dev.DevInfo.HwKind == 3);
+  NavButtons[pgRs485Cfg]->setVisible(!morvel_);
 
   LblMsg = new QLabel(this);
   LblMsg->setObjectName(QStringLiteral("LblMsg"));

@@ -51,6 +51,7 @@ class TDevSetup_Time;
 class TDevSetup_Video;
 class TDevSetup_Audio;
 class TDevSetup_Hide;
+class TDevSetup_RF;
 class TDevSetup_MD;
 class TDevSetup_DiDo;
 class TDevSetup_Rs485;
@@ -89,6 +90,7 @@ class TFDevSetupDlg : public QDialog {
   TDevSetup_Video* PageVideo;
   TDevSetup_Audio* PageAudio;
   TDevSetup_Hide* PageHide;
+  TDevSetup_RF* PageRF;
   TDevSetup_MD* PageMD;
   TDevSetup_DiDo* PageDiDo;
   TDevSetup_Rs485* PageRs485;
@@ -107,6 +109,11 @@ class TFDevSetupDlg : public QDialog {
   TAxPlay& Player() { return player_; }
   TDevSetupCopies& Copies() { return copies_; }
   int CurrentPage() const { return page_; }
+  // The wireless sensors' record (GUI thread). The player keeps no writable
+  // copy of its own, so the dialog holds the one it read and sends.
+  vz::TRfCfg& Rf() { return rf_; }
+  // The product variant of the registry value "IsHardType_Morvel".
+  bool Morvel() const { return morvel_; }
   // The message line; cleared 3000 ms after the last change.
   void ShowMsg(const QString& text);
   // "<button caption> <SetCfgSucceed|SetCfgFail>" on the message line.
@@ -165,6 +172,8 @@ class TFDevSetupDlg : public QDialog {
   TAxPlay& player_;
   TLangForm* lang_ = nullptr;
   TDevSetupCopies copies_;  // GUI thread; a worker works on its own copy
+  vz::TRfCfg rf_{};  // GUI thread
+  bool morvel_ = false;
   TDevSetupPage* pages_[pgCount] = {};
   int page_ = -1;
   QTimer* msgTimer_;
