@@ -9,22 +9,8 @@
 
 namespace vzsdk {
 
-namespace {
-constexpr int kGrip = 10;
-}
-
-TFDevSetup_Area::TFDevSetup_Area(QWidget* panel, vz::IPlay& player) : QWidget(panel), player_(player) {
+TFDevSetup_Area::TFDevSetup_Area(QWidget* panel, vz::IPlay& player) : TFFileZoomDlg_Area(panel), player_(player) {
   setObjectName(QStringLiteral("FDevSetup_Area"));
-  // The frame is drawn in the label's yellow: on a live picture a black
-  // frame cannot be told from the scene.
-  QPalette frame = palette();
-  frame.setColor(QPalette::Window, QColor(0xff, 0xd4, 0x00));
-  setPalette(frame);
-  setAutoFillBackground(true);
-  setCursor(Qt::SizeAllCursor);
-  video_ = new QWidget(this);
-  video_->setObjectName(QStringLiteral("AreaVideo"));
-  video_->setAttribute(Qt::WA_TransparentForMouseEvents);
   label_ = new QLabel(QStringLiteral("1"), this);
   label_->setObjectName(QStringLiteral("AreaLabel"));
   label_->setStyleSheet(QStringLiteral("color: #ffd400; background: transparent; font-weight: bold;"));
@@ -42,7 +28,7 @@ void TFDevSetup_Area::SetLive(bool on) {
     live_ = false;
     return;
   }
-  target_.DspHandle = static_cast<uint64_t>(video_->winId());
+  target_.DspHandle = static_cast<uint64_t>(Video()->winId());
   target_.Channel = 0;
   UpdateTarget();
   live_ = player_.AddDspInfo(&target_);
@@ -80,52 +66,32 @@ void TFDevSetup_Area::Fit() {
   const int y = std::clamp(pos().y(), 0, std::max(0, panel->height() - h));
   setGeometry(x, y, w, h);
   fitting_ = false;
-  video_->setGeometry(kInset, kInset, std::max(0, w - 2 * kInset), std::max(0, h - 2 * kInset));
   UpdateTarget();
 }
 
 void TFDevSetup_Area::moveEvent(QMoveEvent* e) {
-  QWidget::moveEvent(e);
+  TFFileZoomDlg_Area::moveEvent(e);
   Fit();
 }
 
 void TFDevSetup_Area::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
+  TFFileZoomDlg_Area::resizeEvent(e);
   Fit();
 }
 
 void TFDevSetup_Area::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
+  TFFileZoomDlg_Area::showEvent(e);
   SetLive(true);
 }
 
 void TFDevSetup_Area::hideEvent(QHideEvent* e) {
   SetLive(false);
-  QWidget::hideEvent(e);
+  TFFileZoomDlg_Area::hideEvent(e);
 }
 
-void TFDevSetup_Area::mousePressEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton) return;
-  pressAt_ = mapToParent(e->position().toPoint());
-  startGeom_ = geometry();
-  const QPoint p = e->position().toPoint();
-  sizing_ = p.x() >= width() - kGrip && p.y() >= height() - kGrip;
-  moving_ = !sizing_;
-}
-
-void TFDevSetup_Area::mouseMoveEvent(QMouseEvent* e) {
-  if (!moving_ && !sizing_) return;
-  const QPoint d = mapToParent(e->position().toPoint()) - pressAt_;
-  if (moving_) {
-    move(startGeom_.topLeft() + d);
-  } else {
-    resize(startGeom_.width() + d.x(), startGeom_.height() + d.y());
-  }
-}
-
-void TFDevSetup_Area::mouseReleaseEvent(QMouseEvent*) {
-  if ((moving_ || sizing_) && OnChange) OnChange();
-  moving_ = sizing_ = false;
+void TFDevSetup_Area::mouseReleaseEvent(QMouseEvent* e) {
+  TFFileZoomDlg_Area::mouseReleaseEvent(e);
+  if (OnChange) OnChange();
 }
 
 }  // namespace vzsdk

@@ -1,8 +1,9 @@
 #pragma once
 // TFDevSetup_Area: the rectangle editor of the motion and privacy pages. A
-// borderless child of the page's preview panel, framed in yellow, with a label "1" in its
-// corner; pressing inside drags it, pressing near its bottom-right corner
-// resizes it. Its inner part (inset by 2 pixels) is a display target of its
+// borderless child of the page's preview panel, framed in yellow, with a
+// label "1" in its corner; it drags and resizes as the file zoom window's
+// selection does (pressing inside drags, near the bottom-right corner
+// resizes). Its inner part (inset by 2 pixels) is a display target of its
 // own showing the panel's picture shifted by the editor's position, so the
 // live picture goes on inside it. After every move or resize it is made at
 // least 32 x 32, moved back inside the panel, its target updated, and
@@ -13,6 +14,7 @@
 #include <functional>
 
 #include "DspInfo.h"
+#include "class_FFileZoomDlg_Area.h"
 
 class QLabel;
 
@@ -22,11 +24,11 @@ class IPlay;
 
 namespace vzsdk {
 
-class TFDevSetup_Area : public QWidget {
+class TFDevSetup_Area : public TFFileZoomDlg_Area {
   Q_OBJECT
 
  public:
-  static constexpr int kInset = 2;
+  static constexpr int kInset = kFrame;
   static constexpr int kMinSide = 32;
 
   TFDevSetup_Area(QWidget* panel, vz::IPlay& player);
@@ -40,8 +42,6 @@ class TFDevSetup_Area : public QWidget {
   bool Live() const { return live_; }
 
  protected:
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -54,14 +54,9 @@ class TFDevSetup_Area : public QWidget {
   void UpdateTarget();
 
   vz::IPlay& player_;
-  QWidget* video_;
   QLabel* label_;
   vz::TDspInfo target_{};  // GUI thread; re-registered when it moves
   bool live_ = false;
-  QPoint pressAt_;
-  QRect startGeom_;
-  bool moving_ = false;
-  bool sizing_ = false;
   bool fitting_ = false;
 };
 

@@ -261,6 +261,22 @@ TEST_F(DevSetupDlg, MotionPeriodOrderAndRecordingModeLeavingSchedule) {
   EXPECT_EQ(d->Copies().Edit.MD.StartHour, 6);
   EXPECT_EQ(d->Copies().Edit.MD.EndHour, 22);
 
+  // The editor stays inside its panel and at least 32 x 32; the record takes
+  // it in main-stream pixels (panel 352 x 240, picture 1280 x 720).
+  m.ChkMD->setChecked(true);
+  m.Area->Place(QRect(-50, -50, 10, 10));
+  EXPECT_EQ(m.Area->geometry(), QRect(0, 0, 32, 32));
+  m.Area->Place(QRect(340, 230, 88, 60));
+  EXPECT_EQ(m.Area->geometry(), QRect(352 - 88, 240 - 60, 88, 60));
+  m.Change();
+  const vz::TMDCfg& md = d->Copies().Edit.MD;
+  EXPECT_EQ(md.Active, 1);
+  EXPECT_EQ(md.Left, 960);
+  EXPECT_EQ(md.Right, 1280);
+  EXPECT_EQ(md.Bottom, 720);
+  EXPECT_EQ(md.FracValid, 1);  // the device is above "V2.116"
+  EXPECT_FLOAT_EQ(md.FracRight, 1.0f);
+
   vzsdk::TDevSetup_Rec& r = *d->PageRec;
   d->NavClick(TFDevSetupDlg::pgRec);
   r.cbRecMode->setCurrentIndex(vzsdk::TDevSetup_Rec::kScheduleMode);
