@@ -31,6 +31,8 @@
 #include "DevSetup_Video.h"
 #include "DevSetup_WiFi.h"
 #include "LangForm.h"
+#include "NetApiGuard.h"
+#include "class_FFullScreenPlay.h"
 #include "RegStore.h"
 #include "SdkLang.h"
 #include "class_AxPlay.h"
@@ -295,6 +297,10 @@ void TFDevSetupDlg::ShowHttpResult(const vz::THttpResult& r) {
 void TFDevSetupDlg::ShowPreview(QWidget* panel) {
   RemovePreview();
   if (panel == nullptr) return;
+  if (previewPanel_ != panel) {
+    panel->installEventFilter(this);
+    previewPanel_ = panel;
+  }
   preview_.DspHandle = static_cast<uint64_t>(panel->winId());
   preview_.Channel = 0;
   preview_.DspRect = vz::TDspRect{0, 0, panel->width(), panel->height()};
@@ -305,6 +311,20 @@ void TFDevSetupDlg::RemovePreview() {
   if (!previewOn_) return;
   previewOn_ = false;
   player_.DelDspInfo(&preview_);
+}
+
+bool TFDevSetupDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick && watched == previewPanel_ && previewOn_) {
+    OpenFullScreen();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFDevSetupDlg::OpenFullScreen() {
+  auto* full = new TFFullScreenPlay(vz::api::HandleOf(&player_), 0, VideoChannelCount(copies_.Dev.DevInfo), this);
+  full->setAttribute(Qt::WA_DeleteOnClose);
+  full->open();  // window-modal, no nested loop
 }
 
 void TFDevSetupDlg::StatusReport(const uint8_t* body, uint32_t length) {

@@ -135,6 +135,9 @@ class TFDevSetupDlg : public QDialog {
   // a second call moves it. Removed on every page change and on destruction.
   void ShowPreview(QWidget* panel);
   void RemovePreview();
+  // Double-clicking a preview panel: the full-screen player on the same
+  // player and channel, window-modal, with its own display target.
+  void OpenFullScreen();
 
   // The device's web server as the configuration requests reach it: the
   // player's host and login, the web port of the network record.
@@ -158,6 +161,7 @@ class TFDevSetupDlg : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -182,6 +186,7 @@ class TFDevSetupDlg : public QDialog {
 
   vz::TDspInfo preview_{};  // GUI thread; the renderer reads it under the player's list lock
   bool previewOn_ = false;
+  QWidget* previewPanel_ = nullptr;  // GUI thread
 
   std::atomic<int> motionLevel_{0};  // written by the reading thread
   std::atomic<bool> motionPosted_{false};

@@ -46,6 +46,8 @@
 #include "TestEnv.h"
 #include "class_DspPresenter.h"
 #include "class_FDevSetupDlg.h"
+#include "class_FFullScreenPlay.h"
+#include <QMouseEvent>
 #include "class_FDevSetup_Area.h"
 #include "vzSDK.h"
 #include "vz_fields.h"
@@ -236,6 +238,22 @@ TEST_F(DevSetupDlg, VideoPageClampsPresetsAndSendsColoursPastAPage) {
   v.PresetClick(vzsdk::vpNetwork);
   EXPECT_EQ(d->Copies().Edit.Video.FrameRate, 30);
   EXPECT_EQ(d->Copies().Edit.Video.SubBitRate, 393216);
+
+  // Double-clicking the preview opens the full-screen player beside it.
+  ASSERT_EQ(Play().DspList().size(), 1u);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(v.PnlVideoCfg, &dbl);
+  auto* full = d->findChild<vzsdk::TFFullScreenPlay*>();
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(Play().DspList().size(), 2u);
+  full->reject();
+  EXPECT_TRUE(WaitFor([&] { return d->findChild<vzsdk::TFFullScreenPlay*>() == nullptr; }));
+  EXPECT_EQ(Play().DspList().size(), 1u);
+  // Another page takes the preview away.
+  d->NavClick(TFDevSetupDlg::pgUserCfg);
+  EXPECT_TRUE(Play().DspList().empty());
+  d->NavClick(TFDevSetupDlg::pgVideoCfg);
 
   v.TBBrightness->setValue(128);
   v.BtnColorDefaultClick();
