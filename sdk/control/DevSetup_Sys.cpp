@@ -39,6 +39,12 @@ TDevSetup_Sys::TDevSetup_Sys(TFDevSetupDlg& dlg) : TDevSetupPage(dlg, "tsSysMana
   pbUpload->setValue(0);
   grid_->addWidget(pbUpload, 5, 0, 1, 4);
   grid_->setRowStretch(6, 1);
+  // A player created with upgrades hidden offers no firmware upload.
+  if (dlg_.Player().InitFlag() != 0) {
+    for (QWidget* w : std::initializer_list<QWidget*>{EdtImgFile, BtnSelectFileImg, BtnUploadImg, pbUpload,
+                                                      findChild<QWidget*>(QStringLiteral("LblImgFile"))})
+      w->hide();
+  }
   Retranslate();
   connect(cbRebootDays, &QComboBox::currentIndexChanged, this, &TDevSetup_Sys::RebootChange);
   connect(cbRebootInterval, &QComboBox::currentIndexChanged, this, &TDevSetup_Sys::RebootChange);

@@ -458,6 +458,19 @@ TEST_F(DevSetupDlg, MotionApplyTurnsRecordingOnAlarmAndEmailRecipientsAreNeverCu
   EXPECT_EQ(boxes_[0], d->Msg("CmdSendSucceed", QString()));
 }
 
+TEST_F(DevSetupDlg, TheExportRefusesOperatorsAndOtherThreads) {
+  vzNetHandle h = nullptr;
+  ASSERT_EQ(vzNet_Init(&h, devNone, 0, 0, 0, 0), 1);
+  Player op(h);
+  ASSERT_EQ(vzNet_Connect(h, "operator", "operator", "127.0.0.1", "127.0.0.1", sim_->Port(0), 5000), 1);
+  EXPECT_EQ(vzNet_ShowDeviceConfig(h, 2, 0), 0);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TFDevSetupDlg*>(w), nullptr);
+  std::atomic<int> result{-1};
+  std::thread t([&] { result = vzNet_ShowDeviceConfig(player_.get(), 2, 0); });
+  t.join();
+  EXPECT_EQ(result.load(), 0);
+}
+
 void Shoot(QWidget& w, const QString& name) {
   const char* dir = std::getenv("VZ_SCREENSHOT_DIR");
   if (dir == nullptr || *dir == '\0') return;
