@@ -312,8 +312,13 @@ VZSDK_API vzBool vzNet_GetDevSoftVersion(vzNetHandle Handle, char* Dest);
 /* Writes the OSD title of the player's copy of the video configuration into
  * Dest (at least 41 bytes); Chl selects nothing. */
 VZSDK_API vzBool vzNet_GetDevChlName(vzNetHandle Handle, int32_t Chl, char* Dest);
-/* The device configuration window, modal; 0 unless logged in as an
- * administrator. */
+/* The device configuration window, modal, in the language LangIndex (0 cn,
+ * 1 tw, 2 en); Flag is ignored. 0 without showing anything unless logged in
+ * as an administrator, and when called without a Qt Widgets application or
+ * off its thread; 1 once the window has closed. While it is open the
+ * player's status and raw-audio hooks feed the window's level meters (any
+ * hooks set before are removed when it closes); the configuration the
+ * device accepted becomes the player's copy. */
 VZSDK_API vzBool vzNet_ShowDeviceConfig(vzNetHandle Handle, int32_t LangIndex, vzBool Flag);
 /* The remote recording search window, modal; 1 once it has closed.
  * Lists the device's own recordings of a time range (its own command
