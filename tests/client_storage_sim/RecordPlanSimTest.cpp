@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,20 +63,30 @@ bool Listening(uint16_t port) {
   return ok;
 }
 
+// The simulator program as a child process on a free loopback port.
+pid_t StartSim(const std::string& state, uint16_t& port) {
+  port = FreePort();
+  const std::string portText = std::to_string(port);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(DEVSIM_PATH, DEVSIM_PATH, "--model", "dvr", "--port", portText.c_str(), "--state", state.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return WaitFor([&] { return Listening(port); }, std::chrono::seconds(30)) ? pid : -pid;
+}
+
+void EndChild(pid_t pid, int sig) {
+  if (pid <= 0) return;
+  kill(pid, sig);
+  waitpid(pid, nullptr, 0);
+}
+
 class RecordPlanSim : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_ = FreePort();
-    ASSERT_NE(port_, 0);
-    const std::string state = dir_.str() + "/sim";
-    const std::string portText = std::to_string(port_);
-    sim_ = fork();
-    if (sim_ == 0) {
-      execl(DEVSIM_PATH, DEVSIM_PATH, "--model", "dvr", "--port", portText.c_str(), "--state", state.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitFor([&] { return Listening(port_); }, std::chrono::seconds(30)));
+    sim_ = StartSim(dir_.str() + "/sim", port_);
+    ASSERT_GT(sim_, 0);
 
     for (const char* r : {"/d", "/e"}) {
       roots_[r[1] - 'd'] = dir_.str() + r;
@@ -128,10 +139,7 @@ class RecordPlanSim : public ::testing::Test {
       vzNet_Free(h);
     }
     SetRecordEventSink(nullptr);
-    if (sim_ > 0) {
-      kill(sim_, SIGTERM);
-      waitpid(sim_, nullptr, 0);
-    }
+    EndChild(sim_ > 0 ? sim_ : -sim_, SIGTERM);
   }
 
   void Tick() {
@@ -217,6 +225,81 @@ TEST_F(RecordPlanSim, FourChannelsByPlanFourFilesThenANewRoot) {
       EXPECT_EQ(at.Rec.Path.rfind("E:/Rec/", 0), 0u) << at.Rec.Path;
     }
   }
+}
+
+// kill -9 of the client while it records: the file passes reccheck and the
+// index still lists it, with an end estimated from the file's times.
+TEST(RecordKilled, FileAndIndexSurviveAndTheOpenRecordShowsItsEstimatedEnd) {
+  vztest::TempDir dir;
+  uint16_t port = 0;
+  const pid_t sim = StartSim(dir.str() + "/sim", port);
+  ASSERT_GT(sim, 0);
+  const std::string root = dir.str() + "/d";
+  fs::create_directories(root);
+  ASSERT_TRUE(TStorageRoots::Mark(root));
+  TStorageRoots roots;
+  roots.SetRoot(1, root);
+  TDiskMgr::TOptions o;
+  o.ProgramFolder = dir.str() + "/prog/";
+  o.ShareName = "/vzst_kill_" + std::to_string(getpid());
+  o.Space = [](const std::string&, uint64_t& total, uint64_t& avail) {
+    total = 100000ull << 20;
+    avail = 50000ull << 20;
+    return true;
+  };
+  // The recording client: a forked child. ctest runs each test in a process
+  // of its own, so this one has no thread yet when it forks.
+  const pid_t client = fork();
+  if (client == 0) {
+    auto mgr = std::make_shared<TDiskMgr>(o);
+    mgr->ApplySettings(3000, 3000, "D", roots);
+    auto sink = std::make_shared<TRecordEventSink>();
+    sink->DiskMgr = mgr;
+    SetRecordEventSink(sink);
+    vzNetHandle h = nullptr;
+    if (vzNet_Init(&h, devNone, 0, 0, 0, 0) != 1 ||
+        vzNet_SetRecordEventEx(h, VzRecStartEvent, VzRecStopEvent, VzRecPathExEvent) != 1 ||
+        vzNet_Connect(h, "admin", "admin", "127.0.0.1", "127.0.0.1", port, 5000) != 1 || vzNet_Play(h, 1, 0, 0) != 1 ||
+        vzNet_StartNmlRec(h, 0) != 1) {
+      _exit(3);
+    }
+    for (;;) pause();
+  }
+  ASSERT_GT(client, 0);
+  const std::string index = o.ProgramFolder + "vzRecIdx/";
+  std::string file;
+  const bool recorded = WaitFor([&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(index, ec))
+      for (const auto& at : ReadAllRecIdx(e.path().string())) file = roots.Resolve(at.Rec.Path);
+    return !file.empty() && fs::exists(file) && fs::file_size(file) > 50000;
+  });
+  EndChild(client, SIGKILL);
+  EndChild(sim, SIGTERM);
+  shm_unlink(o.ShareName.c_str());
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(system((std::string(RECCHECK_PATH) + " -q '" + file + "'").c_str()), 0) << file;
+
+  // Searched an hour and a half later by a new client.
+  o.ShareName += "_after";
+  TRecIdx rec;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(index, ec)) ASSERT_TRUE(ReadRecIdxAt(e.path().string(), 0, rec));
+  EXPECT_EQ(rec.End, 0.0) << "never closed";
+  o.Now = [&] { return rec.Start + 0.0625; };
+  TDiskMgr after(o);
+  after.ApplySettings(3000, 3000, "D", roots);
+  TRecSearchQuery q;
+  q.DevIP = "127.0.0.1";
+  q.Port = port;
+  q.From = rec.Start - 1;
+  q.To = rec.Start + 1;
+  const auto found = after.Search(q);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].Path, file);
+  EXPECT_GT(found[0].Size, 50000u);
+  EXPECT_GE(found[0].End, found[0].Start) << "estimated from the file's times";
+  EXPECT_NE(found[0].End, 0u);
 }
 
 }  // namespace
