@@ -64,7 +64,8 @@ while(packages)
 endwhile()
 
 # Manual pages of the programs, compressed as Debian keeps them.
-set(pages vzSurveillance.1 client vzDevSim.1 tools reccheck.1 tools vzAxHost.1 tools)
+set(pages vzSurveillance.1 client vzSurveillanceMgr.1 client vzDevSim.1 tools reccheck.1 tools
+          vzAxHost.1 tools)
 while(pages)
   list(POP_FRONT pages page component)
   set(out ${PROJECT_BINARY_DIR}/packaging/man/${page})

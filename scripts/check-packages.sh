@@ -28,7 +28,7 @@ expect_files() {
   done
   echo "$name: $(grep -vc '/$' <<<"$listing") files"
 }
-expect_files vzsurveillance /usr/bin/vzSurveillance /usr/bin/vzSurveillanceMgr /usr/share/man/man1/vzSurveillance.1.gz /usr/share/applications/vzsurveillance.desktop \
+expect_files vzsurveillance /usr/bin/vzSurveillance /usr/bin/vzSurveillanceMgr /usr/share/man/man1/vzSurveillance.1.gz /usr/share/man/man1/vzSurveillanceMgr.1.gz /usr/share/applications/vzsurveillance.desktop \
   /usr/share/icons/hicolor/scalable/apps/vzsurveillance.svg /usr/share/mime/packages/vzsurveillance-record.xml \
   /usr/share/vzSurveillance/Language/en.ini /usr/share/vzSurveillance/Language/cn.ini \
   /usr/share/vzSurveillance/Image/Skin.ini \

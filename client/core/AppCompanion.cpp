@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "AppPaths.h"
 #include "FileUtils.h"
 #include "LogWriter.h"
 #include "SingleInstance.h"
@@ -18,7 +19,10 @@ bool TAppCompanion::AlreadyRunning(const std::string& name) {
 }
 
 bool TAppCompanion::Start() {
-  const std::string file = folder_ + name_;
+  std::string file = folder_ + name_;
+  // Installed, the program folder is a data folder and the companion lies
+  // beside the client's executable.
+  if (!vz::FileExists(file)) file = vz::FolderOf(vz::ExePath()) + name_;
   if (!vz::FileExists(file) || ::access(file.c_str(), X_OK) != 0) return false;
   if (process_.Running() || AlreadyRunning(name_)) return false;
   if (process_.Start(file, {}, folder_)) return true;

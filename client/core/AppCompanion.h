@@ -1,8 +1,9 @@
 #pragma once
 // The companion manager program (`vzSurveillanceMgr`: the instance name
 // followed by "Mgr"), which reads the shared disk table and recycles old
-// recordings. The client starts it from the program's folder unless a copy
-// runs already, and ends the copy it started when the operator quits.
+// recordings. The client starts it from the program's folder (else from the
+// folder of its own executable, where an installed companion lies) unless a
+// copy runs already, and ends the copy it started when the operator quits.
 //
 // "Runs already" is the companion's own single-instance claim
 // (vz::SingleInstance with its name), which every copy takes at start. A

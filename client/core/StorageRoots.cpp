@@ -82,6 +82,9 @@ bool TStorageRoots::Mark(const std::string& root) {
 bool TStorageRoots::SlotPresent(int slot) const { return Present(Root(slot)); }
 
 std::string TStorageRoots::ToStored(const std::string& fullPath) const {
+  // A path that climbs ("..") could leave its root after the prefix matched.
+  for (const auto& part : fs::path(fullPath))
+    if (part == "..") return {};
   for (int i = 0; i < kSlots; ++i) {
     const std::string& root = roots_[static_cast<size_t>(i)];
     if (root.empty()) continue;
@@ -93,7 +96,6 @@ std::string TStorageRoots::ToStored(const std::string& fullPath) const {
 }
 
 std::string TStorageRoots::Resolve(const std::string& stored) const {
-  if (!stored.empty() && stored[0] == '/') return stored;
   if (stored.size() < 4 || stored[1] != ':' || stored[2] != '/') return {};
   const int slot = TDiskTable::SlotOf(stored[0]);
   if (slot < 0 || roots_[static_cast<size_t>(slot)].empty()) return {};

@@ -44,11 +44,12 @@ class TStorageRoots {
   // f_blocks and f_bavail times f_frsize); false when it cannot be read.
   static bool Space(const std::string& root, uint64_t& total, uint64_t& avail);
 
-  // "C:/Rec/..." for a full path below a slot's root; "" when under none.
+  // "C:/Rec/..." for a full path below a slot's root; "" when under none or
+  // when it holds a ".." component.
   std::string ToStored(const std::string& fullPath) const;
-  // The full path of a stored path; "" when its slot has no root. A stored
-  // path that is absolute (written without a slot) is returned unchanged;
-  // one that climbs out of its root ("..") resolves to "".
+  // The full path of a stored path; "" when its slot has no root, when it
+  // names no slot (an absolute path) or climbs out of its root (".."): an
+  // index file never makes us look outside the roots.
   std::string Resolve(const std::string& stored) const;
 
  private:

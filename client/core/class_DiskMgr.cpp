@@ -215,7 +215,6 @@ bool TDiskMgr::MakeRecord(const std::string& devIP, int32_t port, int32_t chl, i
     std::lock_guard<std::mutex> g(lock_);
     stored = roots_.ToStored(path);
   }
-  if (stored.empty()) stored = path;  // outside every root: kept as it is, if it fits
   out = TRecIdx{};
   out.DevIP = devIP;
   out.Port = port;
@@ -223,6 +222,10 @@ bool TDiskMgr::MakeRecord(const std::string& devIP, int32_t port, int32_t chl, i
   out.Start = start;
   out.Chl = static_cast<uint8_t>(chl);
   out.Kind = static_cast<uint8_t>(kind);
+  if (stored.empty()) {
+    WriteLogF("Storage: recording %s lies under no storage root; not indexed", path.c_str());
+    return false;
+  }
   if (devIP.size() >= kRecIdxIPBytes || stored.size() >= kRecIdxPathBytes || chl < 0 || chl > 255) {
     WriteLogF("Storage: recording %s of %s does not fit an index record", path.c_str(), devIP.c_str());
     return false;
@@ -252,12 +255,11 @@ bool TDiskMgr::RecordEnded(const std::string& devIP, int32_t port, int32_t chl, 
   if (!MakeRecord(devIP, port, chl, kind, start, path, rec)) return false;
   rec.End = end;
   rec.Size = size < 0 ? 0 : size > 0xffffffffLL ? 0xffffffffu : static_cast<uint32_t>(size);
-  // Only a file below a storage root is ever deleted here.
-  const bool ours = rec.Path != path;
+  // MakeRecord took only a file below a storage root: only such a file is deleted here.
   std::error_code ec;
   if (size <= kEmptyFileBytes) {
     rec.Invalid = 1;
-    if (ours) fs::remove(path, ec);
+    fs::remove(path, ec);
   }
   bool deleteOnly = false;
   const bool written = RewriteRecIdx(indexFolder_ + RecIdxDayName(start), pos, rec, [&](const TRecIdx& stored) {
@@ -268,7 +270,7 @@ bool TDiskMgr::RecordEnded(const std::string& devIP, int32_t port, int32_t chl, 
     return stored.DevIP == rec.DevIP && stored.Path == rec.Path && stored.Start == rec.Start &&
            stored.Chl == rec.Chl && stored.Kind == rec.Kind && stored.Port == rec.Port;
   });
-  if (deleteOnly && ours) fs::remove(path, ec);
+  if (deleteOnly) fs::remove(path, ec);
   return written;
 }
 

@@ -92,3 +92,28 @@ TEST(DiskTable, CurrentSlotAcceptsOnlyItsOwnForm) {
 
 }  // namespace
 }  // namespace stortest
+
+namespace stortest {
+namespace {
+
+TEST(StorageRoots, StoredPathsStayInsideTheirRoot) {
+  TStorageRoots roots;
+  ASSERT_TRUE(roots.SetRoot(1, "/mnt/d/"));
+  ASSERT_TRUE(roots.SetRoot(3, "/mnt/d2"));
+  EXPECT_FALSE(roots.SetRoot(2, "relative/folder"));
+  EXPECT_FALSE(roots.SetRoot(24, "/mnt/z"));
+  EXPECT_EQ(roots.Root(1), "/mnt/d");
+  EXPECT_EQ(roots.ToStored("/mnt/d/Rec/a_7000/x.av"), "D:/Rec/a_7000/x.av");
+  EXPECT_EQ(roots.ToStored("/mnt/d2/Rec/x.av"), "F:/Rec/x.av") << "a root is no prefix of a sibling folder";
+  EXPECT_EQ(roots.ToStored("/mnt/other/x.av"), "");
+  EXPECT_EQ(roots.ToStored("/mnt/d/Rec/../../../etc/passwd"), "");
+  EXPECT_EQ(roots.Resolve("D:/Rec/a_7000/x.av"), "/mnt/d/Rec/a_7000/x.av");
+  EXPECT_EQ(roots.Resolve("d:/Rec/x.av"), "/mnt/d/Rec/x.av");
+  for (const char* bad : {"D:/../etc/passwd", "D:/Rec/../../etc/passwd", "D:/", "E:/Rec/x.av", "B:/x", "D:x", "",
+                          "/etc/passwd"})
+    EXPECT_EQ(roots.Resolve(bad), "") << bad;
+  EXPECT_EQ(roots.Resolve("D:/Rec/./a/../x.av"), "/mnt/d/Rec/x.av");
+}
+
+}  // namespace
+}  // namespace stortest

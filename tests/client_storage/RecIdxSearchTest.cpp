@@ -25,10 +25,7 @@ std::string Numbered(char prefix, int n) {
 class SearchTest : public StorageTest {
  protected:
   void SetUp() override {
-    root_ = MakeRoot('D');
-    space_.Set(root_, 100000, 50000);
-    mgr_ = MakeMgr();
-    mgr_->ApplySettings(3000, 3000, "D", roots_);
+    mgr_ = MakeMgrOnD(root_);
     now_ = DT(2026, 3, 10, 16);
   }
 

@@ -82,10 +82,7 @@ TEST(RecSchedule, DecisionTable) {
 class SchedulerTest : public StorageTest {
  protected:
   void SetUp() override {
-    root_ = MakeRoot('D');
-    space_.Set(root_, 100000, 50000);
-    mgr_ = MakeMgr();
-    mgr_->ApplySettings(3000, 3000, "D", roots_);
+    mgr_ = MakeMgrOnD(root_);
     mgr_->RefreshAndChoose(true);
     rec_.Id = 7;
     std::snprintf(rec_.DevIP, sizeof rec_.DevIP, "10.0.0.5");

@@ -62,6 +62,14 @@ std::unique_ptr<TDiskMgr> StorageTest::MakeMgr() {
   return std::make_unique<TDiskMgr>(std::move(o));
 }
 
+std::unique_ptr<TDiskMgr> StorageTest::MakeMgrOnD(std::string& root) {
+  root = MakeRoot('D');
+  space_.Set(root, 100000, 50000);
+  auto mgr = MakeMgr();
+  mgr->ApplySettings(3000, 3000, "D", roots_);
+  return mgr;
+}
+
 void StorageTest::WriteFile(const std::string& path, size_t size) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream f(path, std::ios::binary | std::ios::trunc);

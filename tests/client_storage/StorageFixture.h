@@ -37,6 +37,8 @@ class StorageTest : public ::testing::Test {
   std::string MakeRoot(char letter, bool mark = true);
   // A manager over the program folder with the fake sizes and clock.
   std::unique_ptr<TDiskMgr> MakeMgr();
+  // Root D (marked, 50000 of 100000 MB free) and a manager recording on it.
+  std::unique_ptr<TDiskMgr> MakeMgrOnD(std::string& root);
   // Writes a file of size bytes (folders made).
   static void WriteFile(const std::string& path, size_t size);
 
