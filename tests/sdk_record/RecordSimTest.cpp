@@ -5,13 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <thread>
 
 #include "DevSim.h"
 #include "RecFileCheck.h"
 #include "TestEnv.h"
+#include "WaitUntil.h"
 #include "vzSDK.h"
 
 namespace {
@@ -32,15 +31,17 @@ std::vector<fs::path> AvFiles(const fs::path& dir) {
   return out;
 }
 
-uint64_t Bytes(const std::vector<fs::path>& files) {
-  uint64_t n = 0;
-  std::error_code ec;
-  for (const auto& f : files) n += fs::file_size(f, ec);
-  return n;
+// Seconds of stream (frame times) in the one record file below dir; 0
+// while there is none.
+double StreamSeconds(const fs::path& dir) {
+  const auto files = AvFiles(dir);
+  if (files.size() != 1) return 0;
+  const vz::TRecCheckReport r = vz::CheckRecFilePath(files[0].string(), vz::TRecFirstFrame::KeyOnly);
+  if (r.Frames == 0) return 0;
+  return static_cast<double>(r.LastTimeStamp - r.FirstTimeStamp) / 1e6;
 }
-
 TEST(RecordSim, StreamOfASimulatedDeviceIsRecordedWhole) {
-  vztest::TempDir dir(vztest::ShortTempRoot());  // record names must fit 63 characters
+  vztest::TempDir dir;
   vzsim::SimOptions o;
   o.stateDir = (dir / "sim").string();
   vzsim::SimCamera camera;
@@ -61,15 +62,19 @@ TEST(RecordSim, StreamOfASimulatedDeviceIsRecordedWhole) {
   ASSERT_EQ(vzNet_StartNmlRec(h, 0), 1);
   EXPECT_EQ(vzNet_StartNmlRec(h, 0), 0);
 
-  // Let the stream fill the pre-alarm cache, then raise an alarm.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Bytes(AvFiles(dir / "n")) < 200 * 1024 && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // Let the stream fill the pre-alarm cache: the normal file holds three
+  // seconds of it, more than the two cached. Then raise an alarm.
+  ASSERT_TRUE(vztest::WaitUntil(
+      [&] { return StreamSeconds(dir / "n") >= 3.0; }, std::chrono::seconds(60)));
   ASSERT_EQ(vzNet_StartAlmRec(h, 0), 1);
   EXPECT_EQ(vzNet_IsAlmRec(h, 0), 1);
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The alarm file goes on past the alarm.
+  ASSERT_TRUE(vztest::WaitUntil([&] {
+    const auto files = AvFiles(dir / "a");
+    if (files.size() != 1) return false;
+    const vz::TRecCheckReport r = vz::CheckRecFilePath(files[0].string(), vz::TRecFirstFrame::KeyOnly);
+    return r.Frames > 0 && r.LastTimeStamp / 1000000 > r.Header.StartTime + 1;
+  }));
   // Stopping the stream stops both recordings.
   ASSERT_EQ(vzNet_Stop(h), 1);
   EXPECT_EQ(vzNet_IsNmlRec(h, 0), 0);
@@ -100,13 +105,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Sound goes to a file of the test, never to a device of the machine.
   vztest::TempDir dir;
-  const auto rc = dir / "asoundrc";
-  {
-    std::ofstream out(rc);
-    out << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << (dir / "played.raw").string()
-        << "\"\n  format \"raw\"\n}\n";
-  }
-  setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + rc.string()).c_str(), 1);
+  vztest::SendSoundToFile(dir.path());
   setenv("VZ_HOME", dir.str().c_str(), 1);
   return RUN_ALL_TESTS();
 }
