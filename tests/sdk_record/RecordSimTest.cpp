@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "DevSim.h"
 #include "RecFileCheck.h"
@@ -97,6 +100,46 @@ TEST(RecordSim, StreamOfASimulatedDeviceIsRecordedWhole) {
       EXPECT_LT(r.FirstTimeStamp / 1000000, r.Header.StartTime) << "no pre-alarm frames";
     }
   }
+}
+
+// Four channels of one DVR, each on its own player, start recording in the
+// same second: four files, each named after its channel.
+TEST(RecordSim, ChannelsOfADvrRecordFilesOfTheirOwn) {
+  vztest::TempDir dir;
+  vzsim::SimOptions o;
+  o.stateDir = (dir / "sim").string();
+  o.model = "dvr";
+  vzsim::SimCamera camera;
+  camera.keyInterval = 10;
+  o.cameras = {camera};
+  vzsim::DevSim sim(o);
+  ASSERT_TRUE(sim.Start()) << sim.Error();
+  const std::string nml = (dir / "n").string();
+  std::vector<Player> players;
+  for (uint32_t chl = 0; chl < 4; ++chl) {
+    vzNetHandle h = nullptr;
+    ASSERT_EQ(vzNet_Init(&h, devNone, 0, 0, 0, 0), 1);
+    players.emplace_back(h);
+    ASSERT_EQ(vzNet_SetRecPath(h, nml.c_str(), nml.c_str(), ""), 1);
+    ASSERT_EQ(vzNet_Connect(h, "admin", "admin", "127.0.0.1", "127.0.0.1", sim.Port(0), 5000), 1);
+    ASSERT_EQ(vzNet_Play(h, 1u << chl, 0, 0), 1);
+  }
+  for (const Player& p : players) ASSERT_EQ(vzNet_StartNmlRec(p.get(), 0), 1);
+  ASSERT_TRUE(vztest::WaitUntil([&] {
+    const auto files = AvFiles(dir / "n");
+    std::size_t whole = 0;
+    std::error_code ec;
+    for (const auto& f : files) whole += fs::file_size(f, ec) > vz::kRecHeaderSize ? 1 : 0;
+    return whole == 4;
+  }, std::chrono::seconds(60)));
+  for (const Player& p : players) ASSERT_EQ(vzNet_StopNmlRec(p.get(), 0), 1);
+  std::set<std::string> channels;
+  for (const auto& f : AvFiles(dir / "n")) {
+    const std::string name = f.stem().string();  // yyyymmdd_hhnnss_C[-N]
+    channels.insert(name.substr(16, 1));
+    EXPECT_TRUE(vz::CheckRecFilePath(f.string(), vz::TRecFirstFrame::KeyOnly).Ok()) << f;
+  }
+  EXPECT_EQ(channels, (std::set<std::string>{"0", "1", "2", "3"}));
 }
 
 }  // namespace
