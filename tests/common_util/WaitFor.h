@@ -1,19 +1,14 @@
 #pragma once
-// Polls a condition with a generous limit: the machine is shared and the
-// sanitizer build is slow, so only a hang ends a wait unsuccessfully.
+// The name the utility and client tests know the kit's wait by.
 #include <chrono>
-#include <thread>
+
+#include "WaitUntil.h"
 
 namespace utiltest {
 
 template <typename Condition>
 bool WaitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return vztest::WaitUntil(condition, limit);
 }
 
 }  // namespace utiltest

@@ -58,7 +58,7 @@ TEST_F(SimFixture, TimeSetOnTheStreamConnectionIsReadBackOnACommandConnection) {
   vz::BuildSetTime(set, p);
   ASSERT_TRUE(stream.Send(p));
   LogIn(cmd, "guest");
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(vztest::WaitUntil([&] {
     TCmdPkt reply{};
     return cmd.Exchange(vz::NewPkt(vz::kCmdGetTime), reply) && reply.Result >= int32_t(set) &&
            reply.Result < int32_t(set + 60);
@@ -171,7 +171,7 @@ TEST_P(UploadTest, DeviceChecksSizeAndCrc) {
   TCmdPkt end{};
   vz::BuildFirmwareEnd(reply, end);
   ASSERT_TRUE(c.Send(end));
-  ASSERT_TRUE(Eventually([&] { return sim_->LastUploadState(0) != vzsim::UploadState::Receiving; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return sim_->LastUploadState(0) != vzsim::UploadState::Receiving; }));
   EXPECT_EQ(sim_->LastUploadState(0), uc.expected);
   image.resize(std::min(image.size(), uc.size));
   EXPECT_EQ(sim_->LastUpload(0), image);
@@ -226,7 +226,7 @@ TEST_F(SimFixture, ChunkLongerThanTheLimitClosesTheConnectionAndAbortsTheUpload)
   ASSERT_TRUE(c.SendRaw(head, sizeof head));
   std::vector<uint8_t> rest;
   EXPECT_TRUE(c.ReadUntilClosed(rest));
-  EXPECT_TRUE(Eventually([&] { return sim_->LastUploadState(0) == vzsim::UploadState::Aborted; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return sim_->LastUploadState(0) == vzsim::UploadState::Aborted; }));
 }
 
 // ---- reboot and factory default ------------------------------------------------
@@ -249,7 +249,7 @@ TEST_F(SimFixture, RebootDropsEveryConnectionRefusesForAMomentThenServesAgain) {
   EXPECT_TRUE(other.ReadUntilClosed(rest));
   EXPECT_EQ(sim_->RebootCount(0), 1);
   SimTestClient probe;
-  EXPECT_TRUE(Eventually([&] { return !probe.Connect(Port()); }, 5000)) << "never refused";
+  EXPECT_TRUE(vztest::WaitUntil([&] { return !probe.Connect(Port()); }, std::chrono::milliseconds(5000))) << "never refused";
   EXPECT_TRUE(ConnectsWithin(Port(), 15000));
   SimTestClient again;
   LogIn(again);
@@ -298,7 +298,7 @@ TEST_F(SimFixture, StreamConnectionGetsTheWholeBlockAndItsStartPacket) {
   TCmdPkt start{};
   vz::BuildStartStream(0x1, 0x1, 0x6, start);
   ASSERT_TRUE(c.Send(start));  // stamped with Marker2 0
-  ASSERT_TRUE(Eventually([&] { return !sim_->StreamMasks(0).empty(); }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return !sim_->StreamMasks(0).empty(); }));
   EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{0x1, 0x1, 0x6}));
 }
 

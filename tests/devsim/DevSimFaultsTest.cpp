@@ -212,7 +212,7 @@ TEST_F(SimFixture, StoppingWhileStalledReturnsPromptly) {
   SimTestClient c;
   LogIn(c);
   ASSERT_TRUE(c.Send(NetGet()));
-  ASSERT_TRUE(Eventually([&] { return sim_->Journal(0).size() == 2; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return sim_->Journal(0).size() == 2; }));
   const auto t0 = Clock::now();
   sim_->Stop();
   EXPECT_LT(Clock::now() - t0, std::chrono::seconds(30));  // not the stall's ten minutes

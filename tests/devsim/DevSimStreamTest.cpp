@@ -547,7 +547,7 @@ TEST_F(DevSimStreamTest, TalkPacketsAreCheckedAndKept) {
       {"no terminator", TalkPacket("", Port(), 1024, false), false},
   };
   for (const Case& c : cases) ASSERT_TRUE(r.Client().SendRaw(c.packet.data(), c.packet.size())) << c.what;
-  ASSERT_TRUE(Eventually([&] { return sim_->TalkPackets(0).size() == std::size(cases); }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return sim_->TalkPackets(0).size() == std::size(cases); }));
   const std::vector<vzsim::TalkPacket> got = sim_->TalkPackets(0);
   for (size_t i = 0; i < got.size(); ++i) {
     const Case& c = cases[i];

@@ -13,6 +13,7 @@
 #include "SimTestClient.h"
 #include "TestEnv.h"
 #include "vz_protocol.h"
+#include "WaitUntil.h"
 
 namespace devsimtest {
 
@@ -47,15 +48,6 @@ class SimFixture : public ::testing::Test {
   }
 
   // Polls a condition the device reaches on its own thread.
-  static bool Eventually(const std::function<bool()>& done, int ms = 10000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-  }
-
   static std::vector<uint8_t> Payload(const vz::TCmdPkt& p, size_t size) {
     std::vector<uint8_t> out(size);
     vz::PktGetBytes(p, vz::pkt::kRecord, out.data(), size);

@@ -30,24 +30,20 @@
 #include "class_FFullScreenPlay.h"
 #include "class_FPlayFileDlg.h"
 #include "vzSDK.h"
+#include "WaitUntil.h"
 
 namespace {
+
+// Waits with the window's events delivered between looks.
+bool WaitEvents(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return vztest::WaitUntil(done, limit, [] { QApplication::processEvents(QEventLoop::AllEvents, 20); });
+}
 
 namespace fs = std::filesystem;
 using vzsdk::TFPlayFileDlg;
 
 // The recording every test copies: a few seconds of a simulated D1 camera.
 fs::path g_recording;
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 void Record(const fs::path& folder) {
   std::string error;
@@ -120,9 +116,9 @@ TEST_F(FilePlayDlg, QueueMovesOnAtTheEndOfAFileOnly) {
   EXPECT_EQ(dlg->SplitNum(), 1);
 
   // Stop asked for here: reported stopped, and the queue stays.
-  ASSERT_TRUE(WaitFor([&] { return dlg->LastReported() > 0; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg->LastReported() > 0; }));
   dlg->ActStopExecute();
-  ASSERT_TRUE(WaitFor([&] { return vzFile_GetPlayState(dlg->Pane(0).player) == PS_Pause && dlg->tb->value() == 0 &&
+  ASSERT_TRUE(WaitEvents([&] { return vzFile_GetPlayState(dlg->Pane(0).player) == PS_Pause && dlg->tb->value() == 0 &&
                                    dlg->LastReported() == 0; }));
   EXPECT_EQ(dlg->Pane(0).fileName, a);
   EXPECT_FALSE(dlg->PlayButtonShowsPause());
@@ -131,15 +127,15 @@ TEST_F(FilePlayDlg, QueueMovesOnAtTheEndOfAFileOnly) {
   // whatever the closed player reported, the queue stays where it was put.
   dlg->mListClick(1);
   dlg->mListClick(0);
-  ASSERT_TRUE(WaitFor([&] { return dlg->LastReported() > 0; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg->LastReported() > 0; }));
   EXPECT_EQ(dlg->Pane(0).fileName, a);
 
   // Played to its end: the next file starts.
-  ASSERT_TRUE(WaitFor([&] { return dlg->Pane(0).fileName == b; }, 60000));
+  ASSERT_TRUE(WaitEvents([&] { return dlg->Pane(0).fileName == b; }, std::chrono::milliseconds(60000)));
   vz::TFilePlay* last = Play(0);
   ASSERT_NE(last, nullptr);
   // After the last file the player stays stopped.
-  ASSERT_TRUE(WaitFor([&] { return last->EndsOfFile() > 0 && dlg->tb->value() == 0 && dlg->LastReported() == 0; }, 60000));
+  ASSERT_TRUE(WaitEvents([&] { return last->EndsOfFile() > 0 && dlg->tb->value() == 0 && dlg->LastReported() == 0; }, std::chrono::milliseconds(60000)));
   EXPECT_EQ(dlg->Pane(0).fileName, b);
   EXPECT_EQ(vzFile_GetPlayState(dlg->Pane(0).player), PS_Pause);
 }
@@ -165,7 +161,7 @@ TEST_F(FilePlayDlg, FastModesStepThroughTheirSpeeds) {
 TEST_F(FilePlayDlg, SaveAsCutsTheMarkedRangeOnAWorker) {
   const QString a = Copy("a.av");
   dlg->OpenFiles({a});
-  ASSERT_TRUE(WaitFor([&] { return dlg->tb->maximum() > 0; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg->tb->maximum() > 0; }));
   const int size = dlg->tb->maximum();
   int asked = 0;
   const fs::path out = dir / "piece.av";
@@ -192,7 +188,7 @@ TEST_F(FilePlayDlg, SaveAsCutsTheMarkedRangeOnAWorker) {
   EXPECT_LT(dlg->Shape1->x(), dlg->Shape2->x());
   dlg->BtnSaveAsClick();
   EXPECT_EQ(asked, 1);
-  ASSERT_TRUE(WaitFor([&] { return !dlg->SaveBusy(); }));
+  ASSERT_TRUE(WaitEvents([&] { return !dlg->SaveBusy(); }));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].contains(QString::fromStdString(out.string()))) << messages[0].toStdString();
   EXPECT_TRUE(messages[0].startsWith("The file was saved")) << messages[0].toStdString();
@@ -213,7 +209,7 @@ TEST_F(FilePlayDlg, SaveAsOntoThePlayedFileIsRefused) {
   const fs::path link = dir / "same.av";
   ASSERT_EQ(::link(a.toUtf8().constData(), link.c_str()), 0);
   dlg->OpenFiles({a});
-  ASSERT_TRUE(WaitFor([&] { return dlg->tb->maximum() > 0; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg->tb->maximum() > 0; }));
   for (const QString& target : {a, QString::fromStdString(link.string())}) {
     messages.clear();
     dlg->AskSaveName = [&] { return target; };
@@ -260,7 +256,7 @@ TEST_F(FilePlayDlg, ReportsArePostedMergedAndNeverWaitedFor) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_EQ(play->EndsOfFile(), 1u);
-  ASSERT_TRUE(WaitFor([&] { return !window.got.empty() && window.got.back().first == 11123; }));
+  ASSERT_TRUE(WaitEvents([&] { return !window.got.empty() && window.got.back().first == 11123; }));
   // Dozens of frames were read; the reports came merged into the last one.
   EXPECT_LE(window.got.size(), 3u);
   ASSERT_GE(window.got.size(), 2u);
@@ -286,7 +282,7 @@ TEST(WindowPoster, ReportsKeepTheirOrderMergeAndAreDroppedForAWindowLeftBehind) 
   poster.Post(idb, 11122, 900, 40);
   poster.Post(ida, 11123, 0, 0);
   poster.DropFor(ida);  // a is no longer the player's window
-  ASSERT_TRUE(WaitFor([&] { return b.got.size() >= 3; }));
+  ASSERT_TRUE(WaitEvents([&] { return b.got.size() >= 3; }));
   QApplication::processEvents();
   EXPECT_TRUE(a.got.empty());
   const std::vector<std::pair<uint32_t, uint32_t>> want = {{11122, 30}, {11123, 0}, {11122, 40}};
@@ -334,7 +330,7 @@ TEST_F(FilePlayDlg, ZoomWindowTargetsFollowTheSelection) {
   // Targets added to a player that stopped at the end of its file (no new
   // picture comes) get its picture all the same.
   for (int i = 0; i < 5; ++i) dlg->BtnFastForwardClick();  // speed 32
-  ASSERT_TRUE(WaitFor([&] { return Play(0)->EndsOfFile() > 0 && vzFile_GetPlayState(dlg->Pane(0).player) == PS_Pause; }));
+  ASSERT_TRUE(WaitEvents([&] { return Play(0)->EndsOfFile() > 0 && vzFile_GetPlayState(dlg->Pane(0).player) == PS_Pause; }));
   vzsdk::TFFileZoomDlg paused(dlg->Pane(0).player, dlg.get());
   paused.show();
   const auto panelShowsPicture = [&] {
@@ -349,7 +345,7 @@ TEST_F(FilePlayDlg, ZoomWindowTargetsFollowTheSelection) {
     }
     return false;
   };
-  EXPECT_TRUE(WaitFor(panelShowsPicture));
+  EXPECT_TRUE(WaitEvents(panelShowsPicture));
 }
 
 TEST_F(FilePlayDlg, TheExportRunsTheWindowModallyWithItsOptions) {
@@ -411,11 +407,11 @@ TEST_F(FilePlayDlg, Screenshots) {
   if (out == nullptr) GTEST_SKIP() << "VZ_SCREENSHOT_DIR not set";
   dlg->OpenFiles({Copy("a.av"), Copy("b.av"), Copy("c.av"), Copy("d.av")});
   dlg->show();
-  ASSERT_TRUE(WaitFor([&] { return dlg->LastReported() > 100000; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg->LastReported() > 100000; }));
   dlg->tb->setValue(dlg->tb->value());
   QElapsedTimer settle;
   settle.start();
-  WaitFor([&] { return settle.elapsed() > 500; });
+  WaitEvents([&] { return settle.elapsed() > 500; });
   dlg->grab().save(QString::fromLatin1(out) + "/fileplay_4panes.png");
   vzsdk::SdkSelectLanguage(0);  // the Chinese texts as well
   QApplication::processEvents();
@@ -426,7 +422,7 @@ TEST_F(FilePlayDlg, Screenshots) {
   zoom.show();
   zoom.SetSelection(QRect(48, 32, 96, 64));
   settle.restart();
-  WaitFor([&] { return settle.elapsed() > 800; });
+  WaitEvents([&] { return settle.elapsed() > 800; });
   zoom.grab().save(QString::fromLatin1(out) + "/fileplay_zoom.png");
 }
 

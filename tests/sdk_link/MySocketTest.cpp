@@ -1,5 +1,6 @@
 // The socket component against scripted loopback peers.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "MySocket.h"
 #include "ScriptedPeer.h"
+#include "WaitUntil.h"
 #include "vzSDK.h"
 
 using linktest::ScriptedPeer;
@@ -190,9 +192,31 @@ TEST(MySocket, SendToAStalledPeerTimesOutAndStaysOpen) {
   cv.notify_all();
 }
 
+// The local port of the connection a peer accepted.
+uint16_t RemotePort(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  return ::getpeername(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0 ? ntohs(a.sin_port) : 0;
+}
+uint16_t LocalPort(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  return ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0 ? ntohs(a.sin_port) : 0;
+}
+
 TEST(MySocket, OpenWhileActiveDependsOnFlavour) {
   for (TSktFlavour flavour : {TSktFlavour::Sdk, TSktFlavour::Client}) {
-    ScriptedPeer peer([](int fd) { ScriptedPeer::WaitClosed(fd, 10000); }, 2);
+    std::mutex portsLock;
+    std::vector<uint16_t> ports;  // of the connections accepted, in order
+    ScriptedPeer peer(
+        [&](int fd) {
+          {
+            std::lock_guard<std::mutex> g(portsLock);
+            ports.push_back(RemotePort(fd));
+          }
+          ScriptedPeer::WaitClosed(fd, 10000);
+        },
+        2);
     TMyCSkt skt(flavour);
     skt.SetHost("127.0.0.1");
     skt.SetPort(peer.Port());
@@ -202,10 +226,27 @@ TEST(MySocket, OpenWhileActiveDependsOnFlavour) {
     EXPECT_TRUE(skt.Active());
     skt.Close();
     EXPECT_EQ(skt.Handle(), -1);
-    // The peer thread serves one connection at a time; the second shows up
-    // once the first is closed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(peer.Accepted(), flavour == TSktFlavour::Sdk ? 2 : 1);
+    // The peer thread serves one connection at a time; a second one of the
+    // socket's shows up once the first is closed. A probe connected now
+    // comes after anything the socket opened: it is the second only when
+    // the socket opened one connection.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(peer.Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(probe, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    EXPECT_TRUE(vztest::WaitUntil([&] { return peer.Accepted() == 2; }));
+    {
+      std::lock_guard<std::mutex> g(portsLock);
+      ASSERT_EQ(ports.size(), 2u);
+      if (flavour == TSktFlavour::Sdk) {
+        EXPECT_NE(ports[1], LocalPort(probe)) << "the second Open did not connect again";
+      } else {
+        EXPECT_EQ(ports[1], LocalPort(probe)) << "the second Open connected again";
+      }
+    }
+    ::close(probe);
   }
 }
 
@@ -216,6 +257,7 @@ struct UnitCase {
   TPktHeadLen headLen;
   std::vector<std::vector<uint8_t>> units;
   std::vector<int> wantLens;  // total length (head + body) of each delivered unit
+  bool endsLoop = false;  // the loop stops at a unit of these
 };
 
 class RecvThreadCases : public ::testing::TestWithParam<UnitCase> {};
@@ -225,8 +267,17 @@ TEST_P(RecvThreadCases, DeliversAcceptedUnits) {
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
+  // A loop that goes on gets a last unit of 3 bytes: once it is in, nothing
+  // sent before it can still arrive.
+  std::vector<std::vector<uint8_t>> units = c.units;
+  std::vector<int> want = c.wantLens;
+  if (!c.endsLoop) {
+    const bool head16 = c.headLen == TPktHeadLen::head16;
+    units.push_back(Unit(0xAAAAAAAAu, 3, 9, head16));
+    want.push_back((head16 ? 16 : 8) + 3);
+  }
   ScriptedPeer peer([&](int fd) {
-    for (const auto& u : c.units) ScriptedPeer::WriteAll(fd, u.data(), u.size());
+    for (const auto& u : units) ScriptedPeer::WriteAll(fd, u.data(), u.size());
     std::unique_lock<std::mutex> lock(m);
     cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
   });
@@ -248,19 +299,13 @@ TEST_P(RecvThreadCases, DeliversAcceptedUnits) {
   skt.Open();
   ASSERT_TRUE(skt.Active());
   ASSERT_TRUE(skt.StartRecvThread());
-  const auto start = Clock::now();
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(gotLock);
-      if (got.size() >= c.wantLens.size()) break;
-    }
-    if (MsSince(start) > 10000) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(vztest::WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(gotLock);
+    return got.size() >= want.size();
+  }));
   {
     std::lock_guard<std::mutex> lock(gotLock);
-    EXPECT_EQ(got, c.wantLens);
+    EXPECT_EQ(got, want);
   }
   // A foreign marker ends the loop but leaves the connection to its owner.
   EXPECT_TRUE(skt.Active());
@@ -280,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnitCase{"empty_unit", TPktHeadLen::head8, {Unit(0x77777777u, 0, 0), Unit(0x77777777u, 2, 3)}, {8, 10}},
         UnitCase{"largest_unit", TPktHeadLen::head8, {Unit(0xBBBBBBBBu, 524288, 4)}, {8 + 524288}},
         UnitCase{"foreign_marker_ends_loop", TPktHeadLen::head8,
-                 {Unit(0xAAAAAAAAu, 4, 1), Unit(0x12345678u, 4, 1), Unit(0xAAAAAAAAu, 4, 1)}, {12}},
+                 {Unit(0xAAAAAAAAu, 4, 1), Unit(0x12345678u, 4, 1), Unit(0xAAAAAAAAu, 4, 1)}, {12}, true},
         UnitCase{"head16_length_at_12", TPktHeadLen::head16, {Unit(0xAAAAAAAAu, 20, 1, true)}, {36}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 

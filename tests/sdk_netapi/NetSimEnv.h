@@ -12,20 +12,11 @@
 #include "DevSim.h"
 #include "TestEnv.h"
 #include "vzSDK.h"
+#include "WaitUntil.h"
 
 namespace nettest {
 
 constexpr int32_t kConnectTimeOutMs = 5000;
-
-template <typename P>
-bool WaitFor(P pred, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 struct PlayerDeleter {
   void operator()(vzNetPlayer_* h) const { vzNet_Free(h); }

@@ -16,7 +16,6 @@ namespace {
 
 using nettest::NewPlayer;
 using nettest::Player;
-using nettest::WaitFor;
 
 // One D1 camera whose frames go out unpaced.
 class NetFlood : public nettest::SimFixture {
@@ -68,10 +67,10 @@ TEST_F(NetFlood, EveryPictureIsDrawnOnTheReadingThreadAndTheLastIsNotLeftBehind)
   ASSERT_TRUE(Connect(p.get()));
   ASSERT_EQ(vzNet_Play(p.get(), 1, 0, 0), 1);
   // The simulator encodes its loop first.
-  ASSERT_TRUE(WaitFor([&] { return e.Count('D') >= 200; }, std::chrono::seconds(120))) << e.Count('D');
+  ASSERT_TRUE(vztest::WaitUntil([&] { return e.Count('D') >= 200; }, std::chrono::seconds(120))) << e.Count('D');
   ASSERT_EQ(vzNet_DisConn(p.get()), 1);
   const size_t frames = e.Count('V');
-  EXPECT_TRUE(WaitFor([&] { return e.Count('D') == e.Count('V'); }))
+  EXPECT_TRUE(vztest::WaitUntil([&] { return e.Count('D') == e.Count('V'); }))
       << e.Count('V') << " frames, " << e.Count('D') << " drawn";
   EXPECT_EQ(e.Count('V'), frames) << "frames came after DisConn";
   std::lock_guard<std::mutex> g(e.lock);

@@ -42,7 +42,7 @@ TEST_F(NetOps, DeviceOperationsGoThroughThePlayer) {
   ASSERT_EQ(vzNet_Set_ColorDefault(p.get(), 0), 1);
   // Colours are not answered: the packet may still be on its way.
   std::vector<uint8_t> packet;
-  ASSERT_TRUE(nettest::WaitFor([&] {
+  ASSERT_TRUE(vztest::WaitUntil([&] {
     for (const auto& e : sim_->Journal(0)) {
       if (e.cmd == vz::kCmdSetColours) packet = e.packet;
     }
@@ -64,7 +64,7 @@ TEST_F(NetOps, DeviceOperationsGoThroughThePlayer) {
   sim_->ClearJournal(0);
   ASSERT_EQ(vzNet_PTZControl(p.get(), 1, 0, 5, 0, 0), 1);
   packet.clear();
-  ASSERT_TRUE(nettest::WaitFor([&] {
+  ASSERT_TRUE(vztest::WaitUntil([&] {
     for (const auto& e : sim_->Journal(0)) {
       if (e.cmd == vz::kCmdPtz) packet = e.packet;
     }
@@ -83,7 +83,7 @@ TEST_F(NetOps, DeviceOperationsGoThroughThePlayer) {
   const int64_t t = 1800000000;  // 2027-01-15
   ASSERT_EQ(vzNet_SetDevTime(p.get(), t), 1);
   // Not answered either: wait for the device to take it.
-  EXPECT_TRUE(nettest::WaitFor([&] { return std::llabs(sim_->DeviceTime(0) - t) <= 30; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return std::llabs(sim_->DeviceTime(0) - t) <= 30; }));
   EXPECT_NEAR(static_cast<double>(vzNet_GetDevTime(p.get())), static_cast<double>(t), 30.0);
 
   EXPECT_EQ(vzNet_ClearAlarm(p.get(), 0), 1);
@@ -151,7 +151,7 @@ TEST_F(NetOps, RecordingRaisesTheEventsSetForThePlayer) {
 
   ASSERT_EQ(vzNet_Play(p.get(), 1, 0, 0), 1);
   ASSERT_EQ(vzNet_StartNmlRec(p.get(), 0), 1);
-  ASSERT_TRUE(nettest::WaitFor([&] { return !seen.starts.empty(); }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return !seen.starts.empty(); }));
   EXPECT_EQ(vzNet_StopNmlRec(p.get(), -1), 1);
   ASSERT_EQ(seen.starts.size(), 1u);
   const std::string prefix = "127.0.0.1:" + std::to_string(sim_->Port(0)) + " 0 1 " + seen.folder + "/";
@@ -185,7 +185,7 @@ TEST_F(NetOps, SizedPathEventHandsBackALongFolder) {
   ASSERT_EQ(vzNet_StartNmlRec(p.get(), 0), 1);
   EXPECT_EQ(g_size, PATH_MAX);
   // The file is whole once a key frame reached it.
-  ASSERT_TRUE(nettest::WaitFor([&] {
+  ASSERT_TRUE(vztest::WaitUntil([&] {
     std::error_code ec;
     for (const auto& e : std::filesystem::recursive_directory_iterator(seen.folder, ec)) {
       if (e.is_regular_file() && e.file_size() > 256) return true;

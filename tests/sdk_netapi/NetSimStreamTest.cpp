@@ -1,6 +1,5 @@
 // The stream of the live-player functions against the simulated device:
 // what reaches the callbacks, talk, and ending a streaming player.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "NetSimEnv.h"
+#include "TestEnv.h"
 #include "class_AxPlay.h"
 #include "NetTestEnv.h"
 #include "ReturnsWithin.h"
@@ -28,7 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using nettest::NewPlayer;
 using nettest::Player;
-using nettest::WaitFor;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -88,18 +87,6 @@ struct Seen {
   }
 };
 
-// The ids of this process's threads.
-std::set<int> Threads() {
-  std::set<int> ids;
-  if (DIR* d = ::opendir("/proc/self/task")) {
-    while (const dirent* e = ::readdir(d)) {
-      if (e->d_name[0] != '.') ids.insert(std::atoi(e->d_name));
-    }
-    ::closedir(d);
-  }
-  return ids;
-}
-
 // A DVR of four channels streaming small H.264 pictures.
 class NetStream : public nettest::SimFixture {
  protected:
@@ -147,7 +134,7 @@ TEST_F(NetStream, FramesReachTheCallbacksExactlyAsSentAndInOrder) {
 
   // Main stream of channels 0 and 2, sub stream of channel 1, sound of 0.
   ASSERT_EQ(vzNet_Play(p.get(), 0x5, 0x1, 0x2), 1);
-  ASSERT_TRUE(WaitFor([&] { return seen.video >= 60 && seen.audio >= 3; }))
+  ASSERT_TRUE(vztest::WaitUntil([&] { return seen.video >= 60 && seen.audio >= 3; }))
       << seen.video << " video, " << seen.audio << " audio frames";
   EXPECT_EQ(vzNet_IsPlay(p.get()), 1);
   EXPECT_GT(vzNet_LastRecvDataTime(p.get()), 0);
@@ -182,12 +169,12 @@ TEST_F(NetStream, AlarmsReachTheAlarmCallbackAndThrowingCallbacksStayInside) {
   ASSERT_EQ(vzNet_SetCallBack(p.get(), Seen::Video, Seen::Audio, Seen::OnAlarm, nullptr, &seen), 1);
   ASSERT_TRUE(Connect(p.get()));
   ASSERT_EQ(vzNet_Play(p.get(), 1, 1, 0), 1);
-  ASSERT_TRUE(WaitFor([&] { return seen.video >= 10; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return seen.video >= 10; }));
 
   sim_->RaiseAlarm(0, 2, 3);
-  ASSERT_TRUE(WaitFor([&] { return seen.Alarms().size() >= 1; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return seen.Alarms().size() >= 1; }));
   sim_->ClearAlarm(0, 2, 3);
-  ASSERT_TRUE(WaitFor([&] { return seen.Alarms().size() >= 2; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return seen.Alarms().size() >= 2; }));
   const auto alarms = seen.Alarms();
   const int64_t device_now = sim_->DeviceTime(0);
   EXPECT_EQ(alarms[0].type, 3);
@@ -198,7 +185,7 @@ TEST_F(NetStream, AlarmsReachTheAlarmCallbackAndThrowingCallbacksStayInside) {
 
   // Every callback threw, and frames keep coming on the same connection.
   const int before = seen.video;
-  ASSERT_TRUE(WaitFor([&] { return seen.video >= before + 25; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return seen.video >= before + 25; }));
   EXPECT_EQ(vzNet_IsConnect(p.get()), 1);
   EXPECT_EQ(seen.throws.load(), seen.video + seen.audio + static_cast<int>(seen.Alarms().size()));
 }
@@ -219,7 +206,7 @@ TEST_F(NetStream, FramesReachPlayersOfEachUserLevel) {
   }
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(users[i]);
-    EXPECT_TRUE(WaitFor([&] { return seen[i].video >= 40 && seen[i].audio >= 2; }))
+    EXPECT_TRUE(vztest::WaitUntil([&] { return seen[i].video >= 40 && seen[i].audio >= 2; }))
         << seen[i].video << " video, " << seen[i].audio << " audio frames";
   }
   // vzNet_Free runs on the GUI thread of a client: it must never hang.
@@ -229,33 +216,33 @@ TEST_F(NetStream, FramesReachPlayersOfEachUserLevel) {
     EXPECT_TRUE(vztest::ReturnsWithin([h, freed] { *freed = vzNet_Free(h); }, seconds(30))) << users[i];
     EXPECT_EQ(freed->load(), 1) << users[i];
   }
-  EXPECT_TRUE(WaitFor([&] { return sim_->OpenConnections(0) == 0; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return sim_->OpenConnections(0) == 0; }));
 }
 
 // vzNet_Free of a connected, streaming player disconnects first, returns
 // well within the stream's own read time-out and leaves no thread behind.
 TEST_F(NetStream, FreeOfAStreamingPlayerReturnsPromptlyAndLeavesNoThread) {
-  const std::set<int> before = Threads();
+  const std::set<int> before = vztest::ThreadIds();
   Seen seen;
   vzNetHandle h = nullptr;
   ASSERT_EQ(vzNet_Init(&h, devNone, 0, 0, 0, 0), 1);
   ASSERT_EQ(vzNet_SetCallBack(h, Seen::Video, Seen::Audio, nullptr, nullptr, &seen), 1);
   ASSERT_TRUE(Connect(h));
   ASSERT_EQ(vzNet_Play(h, 0xF, 0xF, 0), 1);
-  ASSERT_TRUE(WaitFor([&] { return seen.video >= 20; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return seen.video >= 20; }));
 
   const auto t0 = Clock::now();
   EXPECT_EQ(vzNet_Free(h), 1);
   EXPECT_LT(Clock::now() - t0, milliseconds(4000));
   const int after_free = seen.video + seen.audio;
-  EXPECT_TRUE(WaitFor([&] { return sim_->OpenConnections(0) == 0; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return sim_->OpenConnections(0) == 0; }));
   sim_->Stop();
 
   std::set<int> left;
-  WaitFor(
+  vztest::WaitUntil(
       [&] {
         left.clear();
-        for (int id : Threads())
+        for (int id : vztest::ThreadIds())
           if (before.count(id) == 0) left.insert(id);
         return left.empty();
       },
@@ -285,11 +272,11 @@ TEST_F(NetStream, TalkSendsTheMicrophoneToThePlayersDevice) {
 
   sim_->ClearTalkPackets(0);
   ASSERT_EQ(vzNet_SetTalk(talk, p.get()), 1);
-  ASSERT_TRUE(WaitFor([&] { return sim_->TalkPackets(0).size() >= 3; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return sim_->TalkPackets(0).size() >= 3; }));
   ASSERT_EQ(vzNet_SetTalk(talk, nullptr), 1);
   // What was on its way when the talk paused arrives; then nothing more.
   size_t settled = 0;
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(vztest::WaitUntil([&] {
     const size_t before = sim_->TalkPackets(0).size();
     std::this_thread::sleep_for(milliseconds(200));
     settled = sim_->TalkPackets(0).size();
@@ -341,9 +328,9 @@ TEST_F(NetStream, ACallbackMayDisconnectOrFreeItsOwnPlayer) {
     ASSERT_EQ(vzNet_SetCallBack(e.h, Ender::Video, nullptr, nullptr, nullptr, &e), 1);
     ASSERT_TRUE(Connect(e.h));
     ASSERT_EQ(vzNet_Play(e.h, 1, 0, 0), 1);
-    ASSERT_TRUE(WaitFor([&] { return e.ended.load() != 0; }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return e.ended.load() != 0; }));
     EXPECT_EQ(e.ended.load(), 1);
-    EXPECT_TRUE(WaitFor([&] { return sim_->OpenConnections(0) == 0; }));
+    EXPECT_TRUE(vztest::WaitUntil([&] { return sim_->OpenConnections(0) == 0; }));
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(e.calls.load(), 5);
     if (!free) {
@@ -376,12 +363,12 @@ TEST_F(NetStream, TheDrawCallbackMayReconnectItsOwnPlayer) {
   ASSERT_EQ(vzNet_SetDecodeStyle(p.get(), Decode_All), 1);
   ASSERT_TRUE(Connect(p.get()));
   ASSERT_EQ(vzNet_Play(p.get(), 1, 0, 0), 1);
-  EXPECT_TRUE(WaitFor([&] { return r.connected.load() != -1; })) << r.draws.load() << " pictures drawn";
+  EXPECT_TRUE(vztest::WaitUntil([&] { return r.connected.load() != -1; })) << r.draws.load() << " pictures drawn";
   EXPECT_EQ(r.connected.load(), 1);
   if (r.connected.load() == 1) {
     // Connected again, not streaming yet: Play brings the pictures back.
     EXPECT_EQ(vzNet_Play(p.get(), 1, 0, 0), 1);
-    EXPECT_TRUE(WaitFor([&] { return r.draws.load() >= 10; })) << r.draws.load() << " pictures drawn";
+    EXPECT_TRUE(vztest::WaitUntil([&] { return r.draws.load() >= 10; })) << r.draws.load() << " pictures drawn";
   }
   vzNetHandle h = p.release();
   EXPECT_TRUE(vztest::ReturnsWithin([h] { vzNet_Free(h); }, seconds(30)));
@@ -412,7 +399,7 @@ TEST_F(NetStream, ACallbackMayCreateAndFreeAnotherPlayerWhileItsOwnIsFreed) {
   ASSERT_EQ(vzNet_SetCallBack(h, Maker::Video, nullptr, nullptr, nullptr, &m), 1);
   ASSERT_TRUE(Connect(h));
   ASSERT_EQ(vzNet_Play(h, 1, 0, 0), 1);
-  ASSERT_TRUE(WaitFor([&] { return m.entered.load() != 0; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return m.entered.load() != 0; }));
   EXPECT_TRUE(vztest::ReturnsWithin([h] { vzNet_Free(h); }, seconds(30)));
   EXPECT_EQ(m.made.load(), 1);
 }

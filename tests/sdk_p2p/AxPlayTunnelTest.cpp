@@ -21,6 +21,7 @@
 #include "class_AxPlayTunnel.h"
 #include "class_P2PLib.h"
 #include "class_PlayVideo.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ using PlayerPtr = std::unique_ptr<TAxPlay, PlayerFree>;
 
 std::atomic<int64_t> g_seconds{1700000000};
 int64_t FakeClock() { return g_seconds.load(); }
-
-bool Eventually(const std::function<bool()>& done, int ms = 15000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
 
 vz::TConnectArgs TunnelArgs(const std::string& uid) {
   vz::TConnectArgs a;
@@ -107,7 +99,7 @@ TEST_F(AxPlayTunnel, ATunnelFrameOf1000BytesReachesTheFrameHookAs1024Bytes) {
     seen.emplace_back(frame, frame + total);
   });
   ASSERT_TRUE(p->Connect());
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(vztest::WaitUntil([&] {
     std::lock_guard<std::mutex> lock(m);
     return !seen.empty();
   }));
@@ -133,15 +125,15 @@ TEST_F(AxPlayTunnel, TheWatchdogCutsATunnelSilentForFortyOneSeconds) {
   // One second at a time, each seen by the reading step's watchdog.
   for (int s = 1; s <= 40; ++s) {
     g_seconds.fetch_add(1);
-    ASSERT_TRUE(Eventually([&] { return p->WatchdogCount() >= s; })) << s;
+    ASSERT_TRUE(vztest::WaitUntil([&] { return p->WatchdogCount() >= s; })) << s;
   }
   EXPECT_TRUE(p->IsConnect());
   EXPECT_EQ(P2PDouble_Calls("avClientStop"), 0);
   g_seconds.fetch_add(1);
-  ASSERT_TRUE(Eventually([&] { return !p->IsConnect(); }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return !p->IsConnect(); }));
   EXPECT_EQ(P2PDouble_Calls("avClientStop"), 1);
   EXPECT_EQ(P2PDouble_OpenSessions(), 0);
-  EXPECT_TRUE(Eventually([] { return vztest::ThreadsNamed("vzSDK p2p") == 0; }));
+  EXPECT_TRUE(vztest::WaitUntil([] { return vztest::ThreadsNamed("vzSDK p2p") == 0; }));
 }
 
 TEST_F(AxPlayTunnel, FramesKeepTheWatchdogFromCuttingTheTunnel) {
@@ -153,7 +145,7 @@ TEST_F(AxPlayTunnel, FramesKeepTheWatchdogFromCuttingTheTunnel) {
   for (int s = 1; s <= 60; ++s) {
     const int reads = P2PDouble_Calls("avRecvFrameData");
     g_seconds.fetch_add(1);
-    ASSERT_TRUE(Eventually([&] { return P2PDouble_Calls("avRecvFrameData") > reads + 2; }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return P2PDouble_Calls("avRecvFrameData") > reads + 2; }));
   }
   EXPECT_TRUE(p->IsConnect());
   EXPECT_LT(p->WatchdogCount(), 40);
@@ -163,7 +155,7 @@ TEST_F(AxPlayTunnel, FreeingAStreamingPlayerLeavesNoReaderThread) {
   P2PDouble_SetVideo(1);
   PlayerPtr p = TunnelPlayer();
   ASSERT_TRUE(p->Connect());
-  ASSERT_TRUE(Eventually([] { return vztest::ThreadsNamed("vzSDK p2p") == 1; }));
+  ASSERT_TRUE(vztest::WaitUntil([] { return vztest::ThreadsNamed("vzSDK p2p") == 1; }));
   p.reset();
   EXPECT_EQ(vztest::ThreadsNamed("vzSDK p2p"), 0);
   EXPECT_EQ(P2PDouble_ReadersInside(), 0);
@@ -184,7 +176,7 @@ TEST_F(AxPlayTunnel, TheVideoUnitDecodesTunnelPicturesAfterEachConnect) {
       const uint64_t pictures = video->Render().RenderedCount();
       ASSERT_TRUE(p->Connect()) << round;
       EXPECT_EQ(video->CodecKind(), 2);
-      EXPECT_TRUE(Eventually([&] { return video->Render().RenderedCount() > pictures + 2; })) << round;
+      EXPECT_TRUE(vztest::WaitUntil([&] { return video->Render().RenderedCount() > pictures + 2; })) << round;
       EXPECT_EQ(video->PictureWidth(), 640);
       EXPECT_TRUE(p->DisConn());
     }

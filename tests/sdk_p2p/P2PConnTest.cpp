@@ -25,20 +25,12 @@ extern "C" {
 #include "class_P2PConn.h"
 #include "class_P2PLib.h"
 #include "vz_values.h"
+#include "WaitUntil.h"
 
 namespace {
 
 using vz::TP2PConn;
 using vz::TP2PLib;
-
-bool Eventually(const std::function<bool()>& done, int ms = 10000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
 
 std::string LastText(const char* which) {
   char buf[256];
@@ -411,7 +403,7 @@ TEST_F(P2PDoubleTest, DisConnFromAFrameHookOnTheReaderEndsTheReaderAfterTheHook)
   };
   ASSERT_TRUE(conn_->Connect("AB-CD-1234", "pw"));
   ASSERT_TRUE(host_.WaitFrames(1));
-  EXPECT_TRUE(Eventually([&] { return vztest::ThreadsNamed("vzSDK p2p") == 0; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return vztest::ThreadsNamed("vzSDK p2p") == 0; }));
   EXPECT_FALSE(conn_->ReaderRunning());
   EXPECT_EQ(calls.load(), 1);
   EXPECT_EQ(P2PDouble_OpenSessions(), 0);
@@ -428,10 +420,10 @@ TEST_F(P2PDoubleTest, ReadStatusCodesEitherRetryOrEndTheReader) {
     P2PDouble_SetIdleCode(c.code);
     ASSERT_TRUE(conn_->Connect("AB-CD-1234", "pw")) << c.code;
     if (c.ends) {
-      EXPECT_TRUE(Eventually([&] { return !conn_->ReaderRunning(); })) << c.code;
+      EXPECT_TRUE(vztest::WaitUntil([&] { return !conn_->ReaderRunning(); })) << c.code;
       EXPECT_EQ(P2PDouble_Calls("avRecvFrameData"), 1) << c.code;
     } else {
-      EXPECT_TRUE(Eventually([&] { return P2PDouble_Calls("avRecvFrameData") >= 3; })) << c.code;
+      EXPECT_TRUE(vztest::WaitUntil([&] { return P2PDouble_Calls("avRecvFrameData") >= 3; })) << c.code;
       EXPECT_TRUE(conn_->ReaderRunning()) << c.code;
     }
     EXPECT_TRUE(host_.Frames().empty());

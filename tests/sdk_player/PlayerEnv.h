@@ -12,6 +12,7 @@
 
 #include "AVFrameHead.h"
 #include "class_AxPlay.h"
+#include "WaitUntil.h"
 
 namespace playertest {
 
@@ -28,15 +29,6 @@ inline std::atomic<int64_t>& FakeSeconds() {
   return s;
 }
 inline int64_t FakeClock() { return FakeSeconds().load(); }
-
-inline bool Eventually(const std::function<bool()>& done, int ms = 15000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
 
 inline vz::TConnectArgs LocalArgs(uint16_t port, const std::string& user = "admin") {
   vz::TConnectArgs a;

@@ -12,11 +12,10 @@
 #include "TestEnv.h"
 #include "VzMessageEvent.h"
 #include "vz_protocol.h"
+#include "WaitUntil.h"
 
 namespace playertest {
 namespace {
-
-bool SimEventually(const std::function<bool()>& done) { return Eventually(done, 10000); }
 
 std::vector<uint8_t> FrameUnitForAlarm() {
   vz::TAlarmEvent ev;
@@ -79,7 +78,7 @@ TEST_F(PlayerLink, ConnectsWithEachUserLevelAndTakesTheDeviceConfiguration) {
     p->SetStreamMasks(1, 1, 0);
     EXPECT_TRUE(p->Play());
     EXPECT_TRUE(p->IsPlay());
-    EXPECT_TRUE(SimEventually([&] { return sim_->StreamMasks(0) == std::vector<uint32_t>{1, 1, 0}; }));
+    EXPECT_TRUE(vztest::WaitUntil([&] { return sim_->StreamMasks(0) == std::vector<uint32_t>{1, 1, 0}; }));
     EXPECT_TRUE(p->DisConn());
     EXPECT_FALSE(p->IsConnect());
     EXPECT_FALSE(p->IsPlay());
@@ -140,7 +139,7 @@ TEST_F(PlayerLink, StopThenPlaySendsASecondStartStream) {
   EXPECT_TRUE(p->Stop());
   EXPECT_FALSE(p->IsPlay());
   EXPECT_TRUE(p->Play());
-  EXPECT_TRUE(SimEventually([&] { return Count(vz::kCmdStartStream) == 2; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return Count(vz::kCmdStartStream) == 2; }));
   EXPECT_EQ(sim_->OpenConnections(0), 1) << "one stream connection carries both";
 }
 
@@ -171,7 +170,7 @@ TEST_F(PlayerLink, ConfigurationOperationsRefreshThePlayersCopy) {
   EXPECT_EQ(sh, 128);
 
   // Every operation ran on a connection of its own, closed again.
-  EXPECT_TRUE(SimEventually([&] { return sim_->OpenConnections(0) == 1; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return sim_->OpenConnections(0) == 1; }));
 
   p->DisConn();
   vz::TVideoCfg fromCache{};
@@ -201,7 +200,7 @@ TEST_F(PlayerLink, ClearAlarmEndsTheActiveAlarmAndTimeGoesOnTheStreamConnection)
 
   const double dt = 1700000000 / 86400.0 + 25569.0;
   EXPECT_TRUE(p->SetDevTime(dt));
-  EXPECT_TRUE(SimEventually([&] { return Count(vz::kCmdSetTime) == 1; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return Count(vz::kCmdSetTime) == 1; }));
   uint64_t streamConn = 0;
   uint64_t timeConn = 0;
   for (const auto& e : sim_->Journal(0)) {
@@ -226,11 +225,11 @@ TEST_F(PlayerLink, RawPacketsGoOutAndRequestsReadTheirReply) {
   vz::BuildPtz(3, 1, 5, 0, 0, ptz);
   vz::StampPkt(ptz, 0);
   EXPECT_TRUE(p->SendRaw(&ptz, sizeof(ptz)));
-  EXPECT_TRUE(SimEventually([&] { return Count(vz::kCmdPtz) == 1; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return Count(vz::kCmdPtz) == 1; }));
   EXPECT_TRUE(p->SerialSend("\x01\x02", 2));
-  EXPECT_TRUE(SimEventually([&] { return Count(vz::kCmdPtz) == 2; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return Count(vz::kCmdPtz) == 2; }));
   EXPECT_TRUE(p->PTZControl(3, 0, 5, 0, 0));
-  EXPECT_TRUE(SimEventually([&] { return Count(vz::kCmdPtz) == 3; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return Count(vz::kCmdPtz) == 3; }));
 }
 
 TEST_F(PlayerLink, AddressesThatAreNeitherIPv4NorHostNamesTakeTheTunnelPath) {

@@ -53,13 +53,13 @@ class PlayerSim : public ::testing::Test {
   // Frames keep coming: at least n more than now.
   bool Flowing(size_t n = 10) {
     const size_t before = Frames();
-    return Eventually([&] { return Frames() >= before + n; }, 20000);
+    return vztest::WaitUntil([&] { return Frames() >= before + n; }, std::chrono::milliseconds(20000));
   }
 
   void Tick(TAxPlay& p) {
     const int32_t before = p.WatchdogCount();
     FakeSeconds().fetch_add(1);
-    Eventually([&] { return p.WatchdogCount() != before; }, 3000);
+    vztest::WaitUntil([&] { return p.WatchdogCount() != before; }, std::chrono::milliseconds(3000));
   }
 
   vztest::TempDir dir_;
@@ -75,7 +75,7 @@ TEST_F(PlayerSim, EveryPlayerDecodesAndRecordsThroughTheLibrarysOwnUnits) {
   PlayerPtr p = Playing("admin");
   ASSERT_NE(p->Video(), nullptr);
   p->SetDecodeStyle(vz::Decode_All);
-  EXPECT_TRUE(Eventually([&] { return p->Video()->PictureWidth() == 352; }, 20000));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return p->Video()->PictureWidth() == 352; }, std::chrono::milliseconds(20000)));
   vztest::TempDir rec(vztest::ShortTempRoot());  // record names must fit 63 characters
   p->SetRecPath(rec.str() + "/nml", rec.str() + "/alm", "");
   ASSERT_TRUE(p->StartNmlRec(0));
@@ -89,14 +89,14 @@ TEST_F(PlayerSim, AlarmsAndStatusArriveAndNegativeChannelsAreIgnored) {
   ASSERT_TRUE(Flowing());
   sim_->RaiseAlarm(0, -1, 2, 1);
   sim_->RaiseAlarm(0, 0, 2, 1);
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(vztest::WaitUntil([&] {
     std::lock_guard<std::mutex> g(seen_.lock);
     return seen_.alarms.size() == 1;
   }));
   EXPECT_TRUE(p->IsAlarm());
   sim_->ClearAlarm(0, -1);
   sim_->ClearAlarm(0, 0);
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(vztest::WaitUntil([&] {
     std::lock_guard<std::mutex> g(seen_.lock);
     return seen_.alarms.size() == 2;
   }));
@@ -107,7 +107,7 @@ TEST_F(PlayerSim, AlarmsAndStatusArriveAndNegativeChannelsAreIgnored) {
     EXPECT_EQ(seen_.alarms[0].Flag, 1);
     EXPECT_EQ(seen_.alarms[1].Type, 0);
   }
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(vztest::WaitUntil([&] {
     std::lock_guard<std::mutex> g(seen_.lock);
     return !seen_.statuses.empty();
   }));
@@ -151,15 +151,15 @@ TEST_F(PlayerSim, EveryMediaFaultLeavesThePlayerWorkingOrReconnecting) {
       EXPECT_TRUE(Flowing()) << "frames keep coming with the fault on";
     } else {
       // Cut or silent: the watchdog gives up on the stream and reconnects.
-      EXPECT_TRUE(Eventually([&] {
+      EXPECT_TRUE(vztest::WaitUntil([&] {
         Tick(*p);
         return !p->IsConnect();
-      }, 60000));
+      }, std::chrono::milliseconds(60000)));
       sim_->SetFault(0, vzsim::Fault::None);
-      EXPECT_TRUE(Eventually([&] {
+      EXPECT_TRUE(vztest::WaitUntil([&] {
         Tick(*p);
         return p->IsConnect() && p->IsPlay();
-      }, 60000));
+      }, std::chrono::milliseconds(60000)));
     }
     sim_->SetFault(0, vzsim::Fault::None);
     EXPECT_TRUE(Flowing()) << "and after it";
@@ -176,7 +176,7 @@ TEST_F(PlayerSim, FreeOfStreamingPlayersReturnsPromptly) {
     p.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
   }
-  EXPECT_TRUE(Eventually([&] { return sim_->Stats(0).streaming == 0; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return sim_->Stats(0).streaming == 0; }));
 }
 
 // Players logged in with each user level stream at once, each into its own
@@ -201,14 +201,14 @@ TEST_F(PlayerSim, FramesReachPlayersOfEachUserLevel) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(users[i]);
     const size_t before = seen[i].FrameCount();
-    EXPECT_TRUE(Eventually([&] { return seen[i].FrameCount() >= before + 25; }, 30000));
+    EXPECT_TRUE(vztest::WaitUntil([&] { return seen[i].FrameCount() >= before + 25; }, std::chrono::milliseconds(30000)));
   }
   // Free runs on the GUI thread of a client: it must never hang.
   for (int i = 0; i < 3; ++i) {
     TAxPlay* p = players[static_cast<size_t>(i)].release();
     EXPECT_TRUE(vztest::ReturnsWithin([p] { TAxPlay::Free(p); }, std::chrono::seconds(30))) << users[i];
   }
-  EXPECT_TRUE(Eventually([&] { return sim_->Stats(0).streaming == 0; }, 30000));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return sim_->Stats(0).streaming == 0; }, std::chrono::milliseconds(30000)));
 }
 
 }  // namespace

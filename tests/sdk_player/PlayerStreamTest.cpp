@@ -3,7 +3,6 @@
 // connections, misbehaving streams and freeing a streaming player.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <chrono>
 #include <functional>
@@ -11,20 +10,12 @@
 
 #include "FakeDevice.h"
 #include "PlayerEnv.h"
+#include "TestEnv.h"
 #include "TalkPacket.h"
 #include "vz_protocol.h"
 
 namespace playertest {
 namespace {
-
-int ThreadCount() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.' ? 1 : 0;
-    closedir(d);
-  }
-  return n;
-}
 
 class PlayerStream : public ::testing::Test {
  protected:
@@ -36,14 +27,14 @@ class PlayerStream : public ::testing::Test {
     player_->SetConnectArgs(LocalArgs(dev_.Port()));
     ASSERT_TRUE(player_->Connect());
     ASSERT_TRUE(player_->Play());
-    ASSERT_TRUE(Eventually([&] { return dev_.Streaming(); }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return dev_.Streaming(); }));
   }
 
   // Pushes one video frame and waits until the hook has it.
   void FrameThrough(uint8_t fill) {
     const size_t before = seen_.FrameCount();
     ASSERT_TRUE(dev_.Push(FrameUnit(vz::kMarkerVideo, 1000000ull * FakeClock(), 0, true, 0, 500, fill)));
-    ASSERT_TRUE(Eventually([&] { return seen_.FrameCount() == before + 1; }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return seen_.FrameCount() == before + 1; }));
     std::lock_guard<std::mutex> g(seen_.lock);
     EXPECT_EQ(seen_.frames.back().Fill, fill);
   }
@@ -52,14 +43,14 @@ class PlayerStream : public ::testing::Test {
   void Tick() {
     const int32_t before = player_->WatchdogCount();
     FakeSeconds().fetch_add(1);
-    ASSERT_TRUE(Eventually([&] { return player_->WatchdogCount() != before; }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return player_->WatchdogCount() != before; }));
   }
 
   // Ticks until the device has seen `logins` logins and streams again.
   void TickUntilReconnected(int logins, int maxTicks) {
     for (int i = 0; i < maxTicks && !(dev_.Logins() >= logins && dev_.Streaming()); ++i) Tick();
-    ASSERT_TRUE(Eventually([&] { return dev_.Logins() >= logins && dev_.Streaming(); }));
-    ASSERT_TRUE(Eventually([&] { return player_->IsConnect() && player_->IsPlay(); }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return dev_.Logins() >= logins && dev_.Streaming(); }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return player_->IsConnect() && player_->IsPlay(); }));
   }
 
   FakeDevice dev_;
@@ -81,7 +72,7 @@ TEST_F(PlayerStream, FramesEventsAndStatusArriveInOrder) {
   burst.insert(burst.end(), alarm.begin(), alarm.end());
   burst.insert(burst.end(), status.begin(), status.end());
   ASSERT_TRUE(dev_.Push(burst));
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(vztest::WaitUntil([&] {
     std::lock_guard<std::mutex> g(seen_.lock);
     return seen_.frames.size() == 40 && seen_.statuses.size() == 1;
   }));
@@ -109,15 +100,15 @@ TEST_F(PlayerStream, ASilentStreamIsCutAfterSixteenSecondsAndRetriedTenLater) {
     ASSERT_TRUE(player_->IsConnect()) << k;
   }
   Tick();  // 16 s without a frame
-  EXPECT_TRUE(Eventually([&] { return !player_->IsConnect(); }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return !player_->IsConnect(); }));
   EXPECT_EQ(player_->WatchdogCount(), 6);
   for (int k = 17; k <= 25; ++k) {
     Tick();
     ASSERT_EQ(dev_.Logins(), 1) << k;
   }
   Tick();  // 10 s after the cut
-  EXPECT_TRUE(Eventually([&] { return dev_.Logins() == 2 && dev_.StartStreams() == 2; }));
-  EXPECT_TRUE(Eventually([&] { return player_->IsConnect() && player_->IsPlay(); }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return dev_.Logins() == 2 && dev_.StartStreams() == 2; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return player_->IsConnect() && player_->IsPlay(); }));
   FrameThrough(2);
 }
 
@@ -125,7 +116,7 @@ TEST_F(PlayerStream, WithoutAutoReconnectASilentStreamIsCutOnce) {
   Start(false);
   FrameThrough(1);
   for (int k = 1; k <= 16; ++k) Tick();
-  EXPECT_TRUE(Eventually([&] { return !player_->IsConnect(); }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return !player_->IsConnect(); }));
   for (int k = 0; k < 40; ++k) Tick();
   EXPECT_EQ(dev_.Logins(), 1);
   EXPECT_FALSE(player_->IsConnect());
@@ -135,7 +126,7 @@ TEST_F(PlayerStream, ADroppedConnectionRecovers) {
   Start();
   FrameThrough(1);
   dev_.Cut();
-  ASSERT_TRUE(Eventually([&] { return !dev_.Streaming(); }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return !dev_.Streaming(); }));
   TickUntilReconnected(2, 40);
   FrameThrough(2);
 }
@@ -168,10 +159,10 @@ TEST_F(PlayerStream, MisbehavingStreamsLeaveThePlayerWorkingOrReconnecting) {
     SCOPED_TRACE(c.name);
     const size_t before = seen_.FrameCount();
     ASSERT_TRUE(dev_.Push(c.bytes));
-    ASSERT_TRUE(Eventually([&] { return seen_.FrameCount() == before + c.frames; }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return seen_.FrameCount() == before + c.frames; }));
     if (c.cuts) {
       dev_.Cut();
-      ASSERT_TRUE(Eventually([&] { return !dev_.Streaming(); }));
+      ASSERT_TRUE(vztest::WaitUntil([&] { return !dev_.Streaming(); }));
       TickUntilReconnected(++logins, 40);
     }
     FrameThrough(++fill);
@@ -179,7 +170,7 @@ TEST_F(PlayerStream, MisbehavingStreamsLeaveThePlayerWorkingOrReconnecting) {
 }
 
 TEST_F(PlayerStream, FreeOfAStreamingPlayerReturnsPromptlyAndLeavesNoThread) {
-  const int before = ThreadCount();
+  const int before = vztest::ThreadCount();
   Start();
   FrameThrough(1);
   // A unit whose body never comes: the reader waits inside the socket read.
@@ -191,7 +182,7 @@ TEST_F(PlayerStream, FreeOfAStreamingPlayerReturnsPromptlyAndLeavesNoThread) {
   player_.reset();
   const auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_LT(took, std::chrono::seconds(4)) << "the read in flight is cut short, not waited out";
-  EXPECT_TRUE(Eventually([&] { return ThreadCount() == before; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return vztest::ThreadCount() == before; }));
 }
 
 // What goes out on the stream connection while the reader is inside a unit
@@ -227,7 +218,7 @@ TEST_F(PlayerStream, SendsWaitForTheUnitBeingReadInsteadOfCuttingIt) {
     });
     EXPECT_TRUE(c.send());
     late.join();
-    EXPECT_TRUE(Eventually([&] { return seen_.FrameCount() == before + 1; })) << "the unit came whole";
+    EXPECT_TRUE(vztest::WaitUntil([&] { return seen_.FrameCount() == before + 1; })) << "the unit came whole";
     EXPECT_TRUE(player_->IsConnect());
     FrameThrough(3);
   }
@@ -235,7 +226,7 @@ TEST_F(PlayerStream, SendsWaitForTheUnitBeingReadInsteadOfCuttingIt) {
 }
 
 TEST_F(PlayerStream, FreeFromInsideAHookEndsThePlayerAfterTheHook) {
-  const int before = ThreadCount();
+  const int before = vztest::ThreadCount();
   Start();
   std::atomic<bool> freed{false};
   TAxPlay* raw = player_.release();
@@ -243,9 +234,9 @@ TEST_F(PlayerStream, FreeFromInsideAHookEndsThePlayerAfterTheHook) {
     if (!freed.exchange(true)) TAxPlay::Free(&self);
   });
   ASSERT_TRUE(dev_.Push(FrameUnit(vz::kMarkerVideo, 1000000ull * FakeClock(), 0, true, 0, 100, 1)));
-  EXPECT_TRUE(Eventually([&] { return freed.load(); }));
-  EXPECT_TRUE(Eventually([&] { return ThreadCount() == before; }));
-  EXPECT_TRUE(Eventually([&] { return !dev_.Streaming(); }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return freed.load(); }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return vztest::ThreadCount() == before; }));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return !dev_.Streaming(); }));
 }
 
 }  // namespace

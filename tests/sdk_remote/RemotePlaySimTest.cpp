@@ -23,7 +23,6 @@
 
 namespace {
 
-using remotetest::Eventually;
 using remotetest::kFirst;
 
 struct TSeen {
@@ -125,7 +124,7 @@ class RemotePlaySim : public ::testing::Test {
 TEST_F(RemotePlaySim, PlaysPictureAndSoundAndSendsItsControls) {
   auto play = Make();
   play->Start();
-  ASSERT_TRUE(Eventually([&] { return seen_.decodes.load() >= 10 && seen_.soundWrites.load() >= 2; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return seen_.decodes.load() >= 10 && seen_.soundWrites.load() >= 2; }));
   EXPECT_EQ(play->Link(), vz::TRemotePlay::TLink::Playing);
   EXPECT_EQ(seen_.configures.load(), 1);
   EXPECT_EQ(seen_.width.load(), 352);
@@ -138,13 +137,13 @@ TEST_F(RemotePlaySim, PlaysPictureAndSoundAndSendsItsControls) {
     EXPECT_EQ(seen_.statsText, "");  // the statistics item carries no text here
   }
   play->Control(PS_FastForward, 4);
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(vztest::WaitUntil([&] {
     std::lock_guard<std::mutex> g(seen_.lock);
     return seen_.speedText == "X 4";
   }));
   play->Stop();
   // The device reads the last ones on its own thread.
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(vztest::WaitUntil([&] {
     const std::vector<vz::TRemotePlayCtrl> now = Controls();
     return !now.empty() && now.back().State == static_cast<uint32_t>(PS_Stop);
   }));
@@ -180,8 +179,8 @@ TEST_F(RemotePlaySim, HeaderValuesAreCheckedBeforeAnythingIsSetUp) {
     auto play = Make();
     play->Start();
     // The stream flows either way: wait until key frames have been reported.
-    ASSERT_TRUE(Eventually([&] { return lastPos_.load() > 256 && (seen_.decodes > 5 || !c.video); })) << c.what;
-    ASSERT_TRUE(Eventually([&] { return seen_.soundWrites > 1 || !c.audio; })) << c.what;
+    ASSERT_TRUE(vztest::WaitUntil([&] { return lastPos_.load() > 256 && (seen_.decodes > 5 || !c.video); })) << c.what;
+    ASSERT_TRUE(vztest::WaitUntil([&] { return seen_.soundWrites > 1 || !c.audio; })) << c.what;
     const vz::TRemoteMedia m = play->Media();
     EXPECT_EQ(m.VideoOk, c.video) << c.what;
     EXPECT_EQ(m.AudioOk, c.audio) << c.what;
@@ -201,14 +200,14 @@ TEST_F(RemotePlaySim, HeaderValuesAreCheckedBeforeAnythingIsSetUp) {
 TEST_F(RemotePlaySim, AClosedConnectionPlaysAgainOnPlay) {
   auto play = Make();
   play->Start();
-  ASSERT_TRUE(Eventually([&] { return seen_.decodes.load() >= 3; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return seen_.decodes.load() >= 3; }));
   sim_->SetFault(0, vzsim::Fault::StreamCut);
   play->Control(PS_StepForward, 1);  // the next frame comes cut, then the device closes
-  ASSERT_TRUE(Eventually([&] { return play->Link() == vz::TRemotePlay::TLink::Closed; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return play->Link() == vz::TRemotePlay::TLink::Closed; }));
   sim_->SetFault(0, vzsim::Fault::None);
   const int before = seen_.decodes.load();
   play->Control(PS_Play, 1);
-  ASSERT_TRUE(Eventually([&] { return seen_.decodes.load() > before + 3; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return seen_.decodes.load() > before + 3; }));
   EXPECT_EQ(play->Link(), vz::TRemotePlay::TLink::Playing);
   play->Stop();
 }

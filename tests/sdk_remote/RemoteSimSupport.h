@@ -14,19 +14,11 @@
 #include "DevSim.h"
 #include "class_RemoteRecConn.h"
 #include "vz_remoterec.h"
+#include "WaitUntil.h"
 
 namespace remotetest {
 
 constexpr uint32_t kFirst = 1704200645u;  // 2024-01-02 13:04:05 on the device's clock
-
-inline bool Eventually(const std::function<bool()>& done, int ms = 15000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
 
 // One device filming `camera` (a --device SPEC) with its state below `dir`.
 inline std::unique_ptr<vzsim::DevSim> StartCamera(const std::string& dir, const std::string& camera) {

@@ -28,7 +28,6 @@
 
 namespace {
 
-using remotetest::Eventually;
 using remotetest::kFirst;
 using vz::TRecSearchList;
 using Clock = std::chrono::steady_clock;
@@ -199,7 +198,7 @@ TEST_F(RemoteSim, OpensPlaysAndSendsTheSpeedSteps) {
   }
   ASSERT_TRUE(conn.PlayCtrl(4, speed.Fast(vz::TRemoteSpeed::TFast::Backward), 0));
   ASSERT_TRUE(conn.PlayCtrl(3, speed.Last(), 0));
-  ASSERT_TRUE(Eventually([&] { return Speeds().size() == 7; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return Speeds().size() == 7; }));
   EXPECT_EQ(Speeds(), (std::vector<uint32_t>{2, 4, 8, 16, 2, 2, 2}));
 }
 
@@ -251,7 +250,7 @@ TEST_F(RemoteSim, DownloadsIntoOneSafeNameAndCancelsCleanly) {
   ASSERT_TRUE(dl.Start(
       Target(), rec.name, folder, [&](uint64_t g, uint64_t) { got.store(g); },
       [&](vz::TRemoteDownload::TResult r, const std::string&) { result.store(static_cast<int>(r)); }, &file));
-  ASSERT_TRUE(Eventually([&] { return result.load() >= 0; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return result.load() >= 0; }));
   EXPECT_EQ(result.load(), static_cast<int>(vz::TRemoteDownload::TResult::Done));
   EXPECT_EQ(file, folder + "/_mnt_rec_20240102_130405_0.av");
   EXPECT_EQ(FileBytes(file), FileBytes(sim_->FileFolder(0) + rec.name));
@@ -274,7 +273,7 @@ TEST_F(RemoteSim, DownloadsIntoOneSafeNameAndCancelsCleanly) {
   ASSERT_TRUE(dl.Start(
       Target(), rec.name, folder, [&](uint64_t g, uint64_t) { got.store(g); },
       [&](vz::TRemoteDownload::TResult r, const std::string&) { result.store(static_cast<int>(r)); }, &file));
-  ASSERT_TRUE(Eventually([&] { return got.load() >= 4096; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return got.load() >= 4096; }));
   dl.Cancel();
   EXPECT_EQ(result.load(), static_cast<int>(vz::TRemoteDownload::TResult::Cancelled));
   EXPECT_FALSE(std::filesystem::exists(file));
@@ -287,7 +286,7 @@ TEST_F(RemoteSim, DownloadsIntoOneSafeNameAndCancelsCleanly) {
   ASSERT_TRUE(dl.Start(Target(), rec.name, folder, nullptr,
                        [&](vz::TRemoteDownload::TResult r, const std::string&) { result.store(static_cast<int>(r)); },
                        &file));
-  ASSERT_TRUE(Eventually([&] { return result.load() >= 0; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return result.load() >= 0; }));
   EXPECT_EQ(result.load(), static_cast<int>(vz::TRemoteDownload::TResult::Failed));
   EXPECT_FALSE(std::filesystem::exists(file + ".part"));
   sim_->Http(0)->SetFilePause(0, 0);
@@ -299,7 +298,7 @@ TEST_F(RemoteSim, DownloadsIntoOneSafeNameAndCancelsCleanly) {
   ASSERT_TRUE(dl.Start(gone, sim_->Recordings(0).back().name, folder, nullptr,
                        [&](vz::TRemoteDownload::TResult r, const std::string&) { result.store(static_cast<int>(r)); },
                        &file));
-  ASSERT_TRUE(Eventually([&] { return result.load() >= 0; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return result.load() >= 0; }));
   EXPECT_EQ(result.load(), static_cast<int>(vz::TRemoteDownload::TResult::Failed));
   EXPECT_FALSE(std::filesystem::exists(file + ".part"));
 }

@@ -26,24 +26,20 @@
 #include "class_FPlayRemoteDlg.h"
 #include "class_FRemoteRecSearchDlg.h"
 #include "vzSDK.h"
+#include "WaitUntil.h"
 
 namespace {
+
+// Waits with the window's events delivered between looks.
+bool WaitEvents(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  return vztest::WaitUntil(done, limit, [] { QApplication::processEvents(QEventLoop::AllEvents, 20); });
+}
 
 namespace fs = std::filesystem;
 using vzsdk::TFPlayRemoteDlg;
 using vzsdk::TFRemoteRecSearchDlg;
 
 using remotetest::kFirst;
-
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 void Shoot(QWidget& w, const char* name) {
   const char* dir = std::getenv("VZ_SCREENSHOT_DIR");
@@ -73,7 +69,7 @@ class RemoteDlg : public ::testing::Test {
     dlg.dtTime2->setTime(QTime(23, 59, 59));
     dlg.BtnSearchClick();
     EXPECT_FALSE(dlg.BtnSearch->isEnabled());  // while it runs
-    ASSERT_TRUE(WaitFor([&] { return !dlg.Searching(); }));
+    ASSERT_TRUE(WaitEvents([&] { return !dlg.Searching(); }));
   }
 
   std::vector<vz::TRemotePlayCtrl> Controls() const { return remotetest::ControlsOf(*sim_); }
@@ -123,7 +119,7 @@ TEST_F(RemoteDlg, SearchListsFortyRowsAndEnablesByRow) {
   // A device that refuses the search lists nothing, and the button comes back.
   sim_->SetFault(0, vzsim::Fault::ResultZero, 0, vz::kCmdRemoteSearch);
   dlg.BtnSearchClick();
-  ASSERT_TRUE(WaitFor([&] { return !dlg.Searching(); }));
+  ASSERT_TRUE(WaitEvents([&] { return !dlg.Searching(); }));
   EXPECT_EQ(dlg.lv->topLevelItemCount(), 0);
   EXPECT_TRUE(dlg.BtnSearch->isEnabled());
 }
@@ -139,7 +135,7 @@ TEST_F(RemoteDlg, DownloadsWithProgressAndCancelsOnClose) {
   dlg->BtnDownloadClick();
   EXPECT_FALSE(dlg->lv->isEnabled());
   EXPECT_FALSE(dlg->BtnDownload->isEnabled());
-  ASSERT_TRUE(WaitFor([&] { return !dlg->Downloading(); }));
+  ASSERT_TRUE(WaitEvents([&] { return !dlg->Downloading(); }));
   EXPECT_EQ(dlg->LastDownloadResult(), static_cast<int>(vz::TRemoteDownload::TResult::Done));
   const fs::path file = dir_.path() / "Download" / "_mnt_rec_20240102_130405_0.av";
   EXPECT_EQ(dlg->LastDownload(), file.string());
@@ -152,7 +148,7 @@ TEST_F(RemoteDlg, DownloadsWithProgressAndCancelsOnClose) {
   dlg->lv->setCurrentItem(dlg->lv->topLevelItem(1));
   dlg->BtnDownloadClick();
   const std::string second = dlg->LastDownload();
-  ASSERT_TRUE(WaitFor([&] { return dlg->pb->value() >= 8; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg->pb->value() >= 8; }));
   dlg->close();
   EXPECT_FALSE(dlg->Downloading());
   dlg.reset();
@@ -172,7 +168,7 @@ TEST_F(RemoteDlg, PlaybackWindowPlaysAndSendsItsControls) {
   }
   TFPlayRemoteDlg dlg(Target(), entry);
   dlg.show();
-  ASSERT_TRUE(WaitFor([&] { return dlg.Player().Pictures() >= 20 && dlg.SeekPosition() > 256; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg.Player().Pictures() >= 20 && dlg.SeekPosition() > 256; }));
   EXPECT_EQ(dlg.SeekMaximum(), entry.FileSize);
   EXPECT_EQ(dlg.tb->maximum(), static_cast<int>(entry.FileSize / 1024));
   Shoot(dlg, "remote_play.png");
@@ -183,7 +179,7 @@ TEST_F(RemoteDlg, PlaybackWindowPlaysAndSendsItsControls) {
   dlg.BtnPauseClick();
   dlg.close();  // sends stop with the last speed
   // The device reads them on its own thread.
-  ASSERT_TRUE(remotetest::Eventually([&] { return Controls().size() >= 9; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return Controls().size() >= 9; }));
   std::vector<vz::TRemotePlayCtrl> c = Controls();
   ASSERT_EQ(c.size(), 9u);
   const uint32_t expectSpeed[] = {2, 4, 8, 16, 2, 2, 1, 1, 1};

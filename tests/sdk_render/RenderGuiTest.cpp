@@ -14,6 +14,7 @@
 #include "RenderTestUtil.h"
 #include "class_DRender.h"
 #include "class_DspPresenter.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -40,10 +41,8 @@ class Host : public QWidget {
 // Lets the GUI thread run until the flushes posted so far have run.
 void Settle() {
   const uint64_t before = vz::TDspPresenter::FlushCount();
-  QElapsedTimer t;
-  t.start();
-  while (vz::TDspPresenter::FlushCount() == before && t.elapsed() < 10000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  vztest::WaitUntil([&] { return vz::TDspPresenter::FlushCount() != before; }, std::chrono::seconds(20),
+                    [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
   QCoreApplication::processEvents();
 }
 
@@ -127,8 +126,8 @@ TEST(RenderGui, AStreamFasterThanTheScreenIsPresentedOncePerRefreshAndEndsOnItsL
   // The last picture of a burst is never left unshown.
   render.Render(green.View(), 0, &list);
   Settle();
-  QTest::qWait(3 * static_cast<int>(1000 / hz));
-  EXPECT_TRUE(Near(host.Shot().pixel(Centre(a)), 0, 255, 0));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return Near(host.Shot().pixel(Centre(a)), 0, 255, 0); },
+                                std::chrono::seconds(20), [] { QTest::qWait(5); }));
 }
 
 TEST(RenderGui, EqualScalingLetterBoxesAndTheEdgeCropIsLeftOut) {

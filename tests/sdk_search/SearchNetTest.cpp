@@ -34,6 +34,7 @@
 #include "TestEnv.h"
 #include "class_Search.h"
 #include "vzSDK.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -69,13 +70,8 @@ vz::DateTimeParts NewYear2001() {
 
 constexpr auto kPatience = std::chrono::seconds(20);
 
-bool WaitFor(const std::function<bool()>& done, const std::function<void()>& step) {
-  const auto end = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < end) {
-    if (done()) return true;
-    step();
-  }
-  return done();
+bool WaitSteps(const std::function<bool()>& done, const std::function<void()>& step) {
+  return vztest::WaitUntil(done, kPatience, step);
 }
 
 vzsim::SimSearchAnswer Device(const char* name, const char* ip, int32_t type, int32_t channels) {
@@ -193,7 +189,7 @@ class SearchNet : public ::testing::Test {
   }
 
   bool PumpUntil(vz::TSearch& search, const std::function<bool()>& done) {
-    return WaitFor(done, [&] { search.ProcessEvents(50); });
+    return WaitSteps(done, [&] { search.ProcessEvents(50); });
   }
 
   SearchNetns ns_;  // first in, last out
@@ -391,7 +387,7 @@ TEST_F(SearchNet, AGroupReceiverHearsItsGroupOnItsOwnInterfaceOnly) {
     return heard;
   };
   auto waitForLast = [&](const std::string& text) {
-    return WaitFor([&] { auto h = heardNow(); return !h.empty() && h.back() == text; },
+    return WaitSteps([&] { auto h = heardNow(); return !h.empty() && h.back() == text; },
                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); });
   };
   send("unicast", SearchNetns::PcIP(1), 1);
@@ -434,7 +430,7 @@ TEST_F(SearchNet, TheSimulatorProgramAnsweringToTheGroupIsFound) {
   ASSERT_GT(pid, 0);
   // Searching before the responder is bound would find nothing: wait for its line.
   std::string printed;
-  const bool ready = WaitFor([&] { return printed.find("search on 0.0.0.0:2000\n") != std::string::npos; }, [&] {
+  const bool ready = WaitSteps([&] { return printed.find("search on 0.0.0.0:2000\n") != std::string::npos; }, [&] {
     pollfd p{out[0], POLLIN, 0};
     char buf[256];
     if (::poll(&p, 1, 50) == 1) {
@@ -445,7 +441,7 @@ TEST_F(SearchNet, TheSimulatorProgramAnsweringToTheGroupIsFound) {
   if (ready) {
     ASSERT_TRUE(vzSearch_Init(&OnDevice));
     ASSERT_TRUE(vzSearch_SearchDevice());
-    EXPECT_TRUE(WaitFor([] { return !g_seen.empty(); }, [] { vzSearch_ProcessEvents(50); }));
+    EXPECT_TRUE(WaitSteps([] { return !g_seen.empty(); }, [] { vzSearch_ProcessEvents(50); }));
     vzSearch_ProcessEvents(200);
     EXPECT_EQ(g_seen.size(), 1u);
     EXPECT_TRUE(vzSearch_Free());
@@ -563,7 +559,7 @@ TEST_F(SearchNet, PortsCountUpwardFrom1999AcrossAddresses) {
     EXPECT_EQ(search.Ports(), c.ports);
     const size_t before = responder_->Heard().size();
     ASSERT_TRUE(search.SearchDevice());
-    ASSERT_TRUE(WaitFor([&] { return responder_->Heard().size() >= before + 3; },
+    ASSERT_TRUE(WaitSteps([&] { return responder_->Heard().size() >= before + 3; },
                         [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
     EXPECT_EQ(Senders(responder_->Heard(), before, 26),
               (std::multiset<std::pair<std::string, int>>{
@@ -584,7 +580,7 @@ TEST_F(SearchNet, SetTimeCarriesThePCsLocalSeconds) {
     std::lock_guard<std::mutex> lock(lock_);
     return times_.size();
   };
-  ASSERT_TRUE(WaitFor([&] { return timesHeard() >= 2; },
+  ASSERT_TRUE(WaitSteps([&] { return timesHeard() >= 2; },
                       [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
   {
     std::lock_guard<std::mutex> lock(lock_);
@@ -611,7 +607,7 @@ TEST_F(SearchNet, ExportsFindTheSimulatorAndSetItsClock) {
   vz::SetSdkClockSources(nullptr, &NewYear2001);
   ASSERT_TRUE(vzSearch_Init(&OnDevice));
   ASSERT_TRUE(vzSearch_SearchDevice());
-  ASSERT_TRUE(WaitFor([] { return !g_seen.empty(); }, [] { vzSearch_ProcessEvents(50); }));
+  ASSERT_TRUE(WaitSteps([] { return !g_seen.empty(); }, [] { vzSearch_ProcessEvents(50); }));
   vzSearch_ProcessEvents(200);
   ASSERT_EQ(g_seen.size(), 1u);
   EXPECT_EQ(g_seen[0].ip, std::string(cfg.Net.IP, strnlen(cfg.Net.IP, sizeof cfg.Net.IP)));
@@ -621,7 +617,7 @@ TEST_F(SearchNet, ExportsFindTheSimulatorAndSetItsClock) {
   ASSERT_TRUE(vzSearch_AdjustTime());
   // The device's clock follows the broadcast (and runs on from there).
   auto nearSetTime = [&] { return sim.DeviceTime(0) >= 978307200 && sim.DeviceTime(0) < 978307200 + 600; };
-  EXPECT_TRUE(WaitFor(nearSetTime, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
+  EXPECT_TRUE(WaitSteps(nearSetTime, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
   EXPECT_TRUE(vzSearch_Free());
   // After Free nothing is reported any more, even when pumped.
   EXPECT_EQ(vzSearch_ProcessEvents(100), 0);
@@ -640,7 +636,7 @@ TEST_F(SearchNet, QtEventLoopOfTheInitThreadDeliversReplies) {
   ASSERT_TRUE(search.Init(&OnDevice));
   ASSERT_TRUE(search.SearchDevice());
   // No ProcessEvents here: the application's own event processing reports.
-  ASSERT_TRUE(WaitFor([] { return !g_seen.empty(); }, [] {
+  ASSERT_TRUE(WaitSteps([] { return !g_seen.empty(); }, [] {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }));

@@ -37,7 +37,7 @@ class LiveAudio : public ::testing::Test {
     player_->SetConnectArgs(LocalArgs(dev_.Port()));
     ASSERT_TRUE(player_->Connect());
     ASSERT_TRUE(player_->Play());
-    ASSERT_TRUE(Eventually([&] { return dev_.Streaming(); }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return dev_.Streaming(); }));
     ASSERT_NE(player_->WaveOut(), nullptr);
   }
 
@@ -50,8 +50,8 @@ class LiveAudio : public ::testing::Test {
     burst.insert(burst.end(), tail.begin(), tail.end());
     const size_t before = seen_.FrameCount();
     ASSERT_TRUE(dev_.Push(burst));
-    ASSERT_TRUE(Eventually([&] { return seen_.FrameCount() == before + units.size() + 1; }));
-    ASSERT_TRUE(Eventually([&] { return player_->WaveOut()->BusyBuffers() == 0; }, 30000));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return seen_.FrameCount() == before + units.size() + 1; }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return player_->WaveOut()->BusyBuffers() == 0; }, std::chrono::milliseconds(30000)));
   }
 
   FakeDevice dev_;

@@ -39,7 +39,7 @@ TEST(NoSoundDevicePlayer, StreamsNormallyAndLogsTheMissingDeviceOnce) {
     p->SetConnectArgs(LocalArgs(dev.Port()));
     ASSERT_TRUE(p->Connect());
     ASSERT_TRUE(p->Play());
-    ASSERT_TRUE(Eventually([&] { return dev.Streaming(); }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return dev.Streaming(); }));
     ASSERT_NE(p->WaveOut(), nullptr);
     EXPECT_FALSE(p->WaveOut()->IsOpen());
 
@@ -51,7 +51,7 @@ TEST(NoSoundDevicePlayer, StreamsNormallyAndLogsTheMissingDeviceOnce) {
       burst.insert(burst.end(), u.begin(), u.end());
     }
     ASSERT_TRUE(dev.Push(burst));
-    ASSERT_TRUE(Eventually([&] { return seen.FrameCount() == 12; }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return seen.FrameCount() == 12; }));
     {
       std::lock_guard<std::mutex> g(seen.lock);
       for (uint8_t i = 1; i <= 12; ++i) EXPECT_EQ(seen.frames[i - 1].Fill, i);

@@ -16,20 +16,11 @@
 #include "TestEnv.h"
 #include "class_AxPlay.h"
 #include "vzSDK.h"
+#include "WaitUntil.h"
 
 namespace {
 
 using std::chrono::milliseconds;
-
-template <typename P>
-bool WaitFor(P pred, milliseconds limit = milliseconds(30000)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  return true;
-}
 
 struct PlayerDeleter {
   void operator()(vzNetPlayer_* h) const { vzNet_Free(h); }
@@ -76,7 +67,7 @@ class Talk : public ::testing::Test {
   // Waits until no packet has arrived for a while, then returns them all.
   std::vector<vzsim::TalkPacket> Settled() {
     size_t settled = 0;
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(vztest::WaitUntil([&] {
       const size_t before = sim_->TalkPackets(0).size();
       std::this_thread::sleep_for(milliseconds(300));
       settled = sim_->TalkPackets(0).size();
@@ -120,7 +111,7 @@ TEST_F(Talk, PacketsCarryTheServerAddressCutAndThePort) {
     SCOPED_TRACE(c.name);
     Player p = Connected(c.svrAddr);
     ASSERT_EQ(vzNet_SetTalk(talk, p.get()), 1);
-    ASSERT_TRUE(WaitFor([&] { return sim_->TalkPackets(0).size() >= 3; }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return sim_->TalkPackets(0).size() >= 3; }));
     ASSERT_EQ(vzNet_SetTalk(talk, nullptr), 1);
     const auto packets = Settled();
     ASSERT_GE(packets.size(), 3u);
@@ -146,7 +137,7 @@ TEST_F(Talk, FreeWhileRecordingStopsTheCaptureAndNullHandlesAreRefused) {
     vzTalkHandle talk = nullptr;
     ASSERT_EQ(vzNet_InitTalk(&talk), 1);
     ASSERT_EQ(vzNet_SetTalk(talk, p.get()), 1);
-    ASSERT_TRUE(WaitFor([&] { return sim_->TalkPackets(0).size() >= 2; }));
+    ASSERT_TRUE(vztest::WaitUntil([&] { return sim_->TalkPackets(0).size() >= 2; }));
     ASSERT_EQ(vzNet_FreeTalk(talk), 1);
     const size_t after = Settled().size();
     std::this_thread::sleep_for(milliseconds(300));

@@ -47,6 +47,15 @@ void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes)
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::set<int> ThreadIds() {
+  std::set<int> ids;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    ids.insert(std::atoi(task.path().filename().c_str()));
+  }
+  return ids;
+}
+
 int ThreadsNamed(const std::string& prefix) {
   int n = 0;
   std::error_code ec;

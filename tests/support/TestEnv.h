@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the test areas.
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace vztest {
@@ -22,9 +23,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// A short root for folders whose paths are limited: a record file's name,
-// folder included, must fit 63 characters and a folder handed back by a
-// record path event 40, however deep $VZ_TEST_TMP lies.
+// A short root for folders whose paths are limited: a folder handed back by
+// a record path event must fit 40 characters, however deep $VZ_TEST_TMP lies.
 std::filesystem::path ShortTempRoot();
 
 // Reads a whole file as bytes; empty when it cannot be read.
@@ -38,7 +38,10 @@ void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes)
 // anything opens ALSA.
 void SendSoundToFile(const std::filesystem::path& dir);
 
-// Threads of this process whose name starts with prefix.
+// Threads of this process whose name starts with prefix ("" : all).
 int ThreadsNamed(const std::string& prefix);
+// The ids of this process's threads; how many there are.
+std::set<int> ThreadIds();
+inline int ThreadCount() { return static_cast<int>(ThreadIds().size()); }
 
 }  // namespace vztest
