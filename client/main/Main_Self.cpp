@@ -304,6 +304,7 @@ void TFMain::BuildForm() {
   mTalk = pmSW->addAction(BtnTalk->text());
   mRemotePlay = pmSW->addAction(BtnRemotePlay->text());
   mMute = pmSW->addAction(tr("Mute"));
+  mZoom = pmSW->addAction(tr("Zoom"));
   pmSW->addSeparator();
   mFullScreenOpen = pmSW->addAction(tr("Full screen"));
   mFullScreenClose = pmSW->addAction(tr("Leave full screen"));
@@ -351,6 +352,7 @@ void TFMain::BuildForm() {
   connect(mTalk, &QAction::triggered, this, &TFMain::BtnTalkClick);
   connect(mRemotePlay, &QAction::triggered, this, &TFMain::ActRemotePlayExecute);
   connect(mMute, &QAction::triggered, this, &TFMain::mMuteClick);
+  connect(mZoom, &QAction::triggered, this, &TFMain::mZoomClick);
   connect(mFullScreenOpen, &QAction::triggered, this, [this] { mFullScreenOpenClick(true); });
   connect(mFullScreenClose, &QAction::triggered, this, [this] { mFullScreenOpenClick(false); });
   connect(pmSW, &QMenu::aboutToShow, this, &TFMain::pmSWPopup);
@@ -433,6 +435,16 @@ void TFMain::SetApp(TApp* app) {
   auto* pmHelp = new QMenu(BtnHelp);
   pmHelp->setObjectName("pmHelp");
   langForm_->SetPopupMenu(pmHelp);
+  // The language list refills the menu: About goes back on top at each popup.
+  ActAbout = new QAction(tr("About"), this);
+  ActAbout->setObjectName("ActAbout");
+  connect(ActAbout, &QAction::triggered, this, &TFMain::ActAboutExecute);
+  connect(pmHelp, &QMenu::aboutToShow, this, [this, pmHelp] {
+    if (pmHelp->actions().contains(ActAbout)) return;
+    const QList<QAction*> languages = pmHelp->actions();
+    pmHelp->insertAction(languages.isEmpty() ? nullptr : languages.first(), ActAbout);
+    if (!languages.isEmpty()) pmHelp->insertSeparator(languages.first());
+  });
   connect(BtnHelp, &QToolButton::clicked, this,
           [this, pmHelp] { pmHelp->popup(BtnHelp->mapToGlobal(QPoint(0, BtnHelp->height()))); });
 }

@@ -105,6 +105,7 @@ class TFMain : public QMainWindow {
   QMenu* pmSW;
   QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mRemotePlay, *mMute;
   QAction *mFullScreenOpen, *mFullScreenClose;
+  QAction *mZoom, *ActAbout;
   QTimer* TimState;
   QTimer* TimDelayActive;
 
@@ -141,6 +142,8 @@ class TFMain : public QMainWindow {
   void BtnSplit1Click(int tag);
   void mFullScreenOpenClick(bool open);
   void mMuteClick();
+  void mZoomClick();
+  void ActAboutExecute();
   void pmSWPopup();
   void TimStateTimer();
   void TimDelayActiveTimer();

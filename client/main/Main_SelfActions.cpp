@@ -1,4 +1,5 @@
 // TFMain: the handlers of the console's buttons, tree and panes.
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,8 @@
 #include "Main_Self.h"
 #include "ModifyPsdDlg.h"
 #include "SysParamDlg.h"
+#include "AboutDlg.h"
+#include "ZoomDlg.h"
 #include "UserManageDlg.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
@@ -342,6 +345,7 @@ void TFMain::pmSWPopup() {
   mirror(mTalk, BtnTalk);
   mirror(mRemotePlay, BtnRemotePlay);
   mMute->setEnabled(BtnDisconn->isVisibleTo(BtnDisconn->parentWidget()));
+  mZoom->setEnabled(mMute->isEnabled() && findChild<TFZoomDlg*>() == nullptr);  // one zoom window at a time
   const TDevRecord* r = SelectedRecord();
   mMute->setChecked(r != nullptr && r->IsMute != 0);
 }
@@ -587,4 +591,22 @@ void TFMain::PlayRecordFile() {
   const QByteArray name = QFile::encodeName(file);
   const int scaling = app_ != nullptr && app_->Settings.IsImgEqualScaling != 0 ? 1 : 0;
   vzFile_PlayFile(name.constData(), 0, 1, lang, 0, scaling, 0);
+}
+
+// The zoom window draws the selected record's player; the menu item stays
+// disabled while it is open.
+void TFMain::mZoomClick() {
+  const TDevRecord* r = SelectedRecord();
+  if (r == nullptr || r->Player == nullptr || !mZoom->isEnabled()) return;
+  auto* dlg = new TFZoomDlg(static_cast<vzNetHandle>(r->Player), mZoom->text(), this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->open();
+}
+
+void TFMain::ActAboutExecute() {
+  auto* dlg = new TFAboutDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->SetVersions(vz::ReadAboutVersions(QCoreApplication::applicationFilePath().toStdString()));
+  dlg->SetLogo(windowIcon().pixmap(64, 64));
+  dlg->open();
 }
