@@ -281,13 +281,13 @@ void TFMain::BuildForm() {
   BtnDevSearch = MakeButton(PnlSystem, "BtnDevSearch", tr("Search"), 0, true);
   BtnNVRManage = MakeButton(PnlSystem, "BtnNVRManage", tr("Appliances"), 0, true);
   // Their dialogs (and the LAN search) are not part of this console yet.
-  for (QToolButton* b : {BtnDevRecCfg, BtnDevSearch, BtnNVRManage}) b->hide();
+  for (QToolButton* b : {BtnDevRecCfg, BtnDevSearch}) b->hide();
   n = 0;
-  for (QToolButton* b : {BtnDevManage, BtnGroupManage, BtnSysSetup, BtnSysLog, BtnUserManage, BtnModifyPsd}) {
+  for (QToolButton* b : {BtnDevManage, BtnGroupManage, BtnSysSetup, BtnSysLog, BtnUserManage, BtnModifyPsd, BtnNVRManage}) {
     sys->addWidget(b, n / 3, n % 3);
     ++n;
   }
-  sys->setRowStretch(2, 1);
+  sys->setRowStretch(3, 1);
   sys->setColumnStretch(3, 1);
   PnlSystem->hide();
   all1->addWidget(PnlSystem, 1);
@@ -353,6 +353,7 @@ void TFMain::BuildForm() {
   connect(mRemotePlay, &QAction::triggered, this, &TFMain::ActRemotePlayExecute);
   connect(mMute, &QAction::triggered, this, &TFMain::mMuteClick);
   connect(mZoom, &QAction::triggered, this, &TFMain::mZoomClick);
+  connect(BtnNVRManage, &QToolButton::clicked, this, &TFMain::BtnNVRManageClick);
   connect(mFullScreenOpen, &QAction::triggered, this, [this] { mFullScreenOpenClick(true); });
   connect(mFullScreenClose, &QAction::triggered, this, [this] { mFullScreenOpenClick(false); });
   connect(pmSW, &QMenu::aboutToShow, this, &TFMain::pmSWPopup);

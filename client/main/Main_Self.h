@@ -143,6 +143,7 @@ class TFMain : public QMainWindow {
   void mFullScreenOpenClick(bool open);
   void mMuteClick();
   void mZoomClick();
+  void BtnNVRManageClick();
   void ActAboutExecute();
   void pmSWPopup();
   void TimStateTimer();

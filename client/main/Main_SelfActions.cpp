@@ -29,6 +29,7 @@
 #include "SysParamDlg.h"
 #include "AboutDlg.h"
 #include "ZoomDlg.h"
+#include "NVRManageDlg.h"
 #include "UserManageDlg.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
@@ -608,5 +609,12 @@ void TFMain::ActAboutExecute() {
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->SetVersions(vz::ReadAboutVersions(QCoreApplication::applicationFilePath().toStdString()));
   dlg->SetLogo(windowIcon().pixmap(64, 64));
+  dlg->open();
+}
+
+void TFMain::BtnNVRManageClick() {
+  auto* dlg = new TFNVRManageDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->setWindowTitle(BtnNVRManage->text());
   dlg->open();
 }
