@@ -440,11 +440,15 @@ void TFMain::SetApp(TApp* app) {
   ActAbout = new QAction(tr("About"), this);
   ActAbout->setObjectName("ActAbout");
   connect(ActAbout, &QAction::triggered, this, &TFMain::ActAboutExecute);
+  ActNetCfg = new QAction(tr("Network settings"), this);
+  ActNetCfg->setObjectName("ActNetCfg");
+  connect(ActNetCfg, &QAction::triggered, this, &TFMain::ActNetCfgExecute);
   connect(pmHelp, &QMenu::aboutToShow, this, [this, pmHelp] {
     if (pmHelp->actions().contains(ActAbout)) return;
     const QList<QAction*> languages = pmHelp->actions();
-    pmHelp->insertAction(languages.isEmpty() ? nullptr : languages.first(), ActAbout);
-    if (!languages.isEmpty()) pmHelp->insertSeparator(languages.first());
+    QAction* before = languages.isEmpty() ? nullptr : languages.first();
+    pmHelp->insertActions(before, {ActAbout, ActNetCfg});
+    if (before != nullptr) pmHelp->insertSeparator(before);
   });
   connect(BtnHelp, &QToolButton::clicked, this,
           [this, pmHelp] { pmHelp->popup(BtnHelp->mapToGlobal(QPoint(0, BtnHelp->height()))); });

@@ -105,7 +105,7 @@ class TFMain : public QMainWindow {
   QMenu* pmSW;
   QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mRemotePlay, *mMute;
   QAction *mFullScreenOpen, *mFullScreenClose;
-  QAction *mZoom, *ActAbout;
+  QAction *mZoom, *ActAbout, *ActNetCfg;
   QTimer* TimState;
   QTimer* TimDelayActive;
 
@@ -145,6 +145,7 @@ class TFMain : public QMainWindow {
   void mZoomClick();
   void BtnNVRManageClick();
   void ActAboutExecute();
+  void ActNetCfgExecute();
   void pmSWPopup();
   void TimStateTimer();
   void TimDelayActiveTimer();

@@ -30,6 +30,7 @@
 #include "AboutDlg.h"
 #include "ZoomDlg.h"
 #include "NVRManageDlg.h"
+#include "NetCfgDlg.h"
 #include "UserManageDlg.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
@@ -616,5 +617,11 @@ void TFMain::BtnNVRManageClick() {
   auto* dlg = new TFNVRManageDlg(this);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->setWindowTitle(BtnNVRManage->text());
+  dlg->open();
+}
+
+void TFMain::ActNetCfgExecute() {
+  auto* dlg = new TFNetCfgDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->open();
 }

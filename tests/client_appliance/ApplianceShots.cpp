@@ -3,10 +3,17 @@
 // CJK font).
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QPixmap>
 
 #include "AboutDlg.h"
+#include "AppSim.h"
+#include "ApplianceTestUtil.h"
 #include "DialogsTestLang.h"
+#include "FakeNmcli.h"
+#include "NVRManageDlg.h"
+#include "NetCfgDlg.h"
+#include "TestEnv.h"
 #include "ZoomDlg.h"
 
 namespace {
@@ -34,13 +41,6 @@ TEST(ApplianceShots, UtilityDialogsInEnglishAndChinese) {
 
 }  // namespace
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QListWidget>
-
-#include "AppSim.h"
-#include "NVRManageDlg.h"
-
 namespace {
 
 TEST(ApplianceShots, ViewerShowingTheDoublesScreen) {
@@ -64,12 +64,30 @@ TEST(ApplianceShots, ViewerShowingTheDoublesScreen) {
     dlg.resize(960, 660);
     dlg.show();
     dlg.BtnConnClick();
-    QElapsedTimer t;
-    t.start();
-    while (dlg.PicturesShown() < 3 && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_GE(dlg.PicturesShown(), 3);
+    ASSERT_TRUE(appltest::WaitFor([&] { return dlg.PicturesShown() >= 3; }));
     EXPECT_TRUE(dlg.grab().save(qEnvironmentVariable("VZ_SCREENSHOT_DIR") + QStringLiteral("/nvrmanage_%1.png").arg(suffix)));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ApplianceShots, NetworkSettingsInEnglishAndChinese) {
+  if (qEnvironmentVariableIsEmpty("VZ_SCREENSHOT_DIR")) GTEST_SKIP() << "VZ_SCREENSHOT_DIR not set";
+  vztest::TempDir dir;
+  appltest::WriteFakeNmcli(dir.str());
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", QByteArray::fromStdString(dir.str()) + ":" + oldPath);
+  qputenv("FAKE_NMCLI_LOG", QByteArray::fromStdString(dir.str() + "/calls.log"));
+  for (const char* suffix : {"en", "cn"}) {
+    dlgtest::Languages langs;
+    langs.Select(suffix == std::string("en") ? "English" : "简体中文");
+    TFNetCfgDlg dlg(nullptr, &langs.Mgr());
+    ASSERT_TRUE(appltest::WaitFor([&] { return !dlg.Busy(); }));
+    EXPECT_TRUE(Save(dlg, QStringLiteral("netcfg_%1.png").arg(suffix)));
+  }
+  qputenv("PATH", oldPath);
 }
 
 }  // namespace

@@ -12,21 +12,14 @@
 #include <cstdlib>
 
 #include "AppSim.h"
+#include "ApplianceTestUtil.h"
 #include "DialogsTestLang.h"
 #include "NVRManageDlg.h"
 #include "SearchNetns.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int timeout_ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeout_ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using appltest::WaitFor;
 
 std::unique_ptr<vzsim::AppSim> StartSim(vzsim::AppSimOptions o, std::string* error) {
   auto sim = std::make_unique<vzsim::AppSim>(std::move(o));
