@@ -92,4 +92,5 @@ void TFAboutDlg::SetVersions(const vz::TAboutVersions& versions) {
 
 void TFAboutDlg::SetLogo(const QPixmap& logo) {
   ImgLogo->setPixmap(logo.isNull() ? logo : logo.scaled(ImgLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  ImgLogo->setVisible(!logo.isNull());
 }

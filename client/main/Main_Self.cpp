@@ -443,11 +443,14 @@ void TFMain::SetApp(TApp* app) {
   ActNetCfg = new QAction(tr("Network settings"), this);
   ActNetCfg->setObjectName("ActNetCfg");
   connect(ActNetCfg, &QAction::triggered, this, &TFMain::ActNetCfgExecute);
+  ActSuggestion = new QAction(tr("Suggestion"), this);
+  ActSuggestion->setObjectName("ActSuggestion");
+  connect(ActSuggestion, &QAction::triggered, this, &TFMain::ActSuggestionExecute);
   connect(pmHelp, &QMenu::aboutToShow, this, [this, pmHelp] {
     if (pmHelp->actions().contains(ActAbout)) return;
     const QList<QAction*> languages = pmHelp->actions();
     QAction* before = languages.isEmpty() ? nullptr : languages.first();
-    pmHelp->insertActions(before, {ActAbout, ActNetCfg});
+    pmHelp->insertActions(before, {ActAbout, ActSuggestion, ActNetCfg});
     if (before != nullptr) pmHelp->insertSeparator(before);
   });
   connect(BtnHelp, &QToolButton::clicked, this,

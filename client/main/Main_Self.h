@@ -105,7 +105,7 @@ class TFMain : public QMainWindow {
   QMenu* pmSW;
   QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mRemotePlay, *mMute;
   QAction *mFullScreenOpen, *mFullScreenClose;
-  QAction *mZoom, *ActAbout, *ActNetCfg;
+  QAction *mZoom, *ActAbout, *ActNetCfg, *ActSuggestion;
   QTimer* TimState;
   QTimer* TimDelayActive;
 
@@ -146,6 +146,7 @@ class TFMain : public QMainWindow {
   void BtnNVRManageClick();
   void ActAboutExecute();
   void ActNetCfgExecute();
+  void ActSuggestionExecute();
   void pmSWPopup();
   void TimStateTimer();
   void TimDelayActiveTimer();

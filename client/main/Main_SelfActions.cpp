@@ -31,6 +31,7 @@
 #include "ZoomDlg.h"
 #include "NVRManageDlg.h"
 #include "NetCfgDlg.h"
+#include "SuggestionDlg.h"
 #include "UserManageDlg.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
@@ -622,6 +623,14 @@ void TFMain::BtnNVRManageClick() {
 
 void TFMain::ActNetCfgExecute() {
   auto* dlg = new TFNetCfgDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->open();
+}
+
+// The mail account and addresses are settings of this installation.
+void TFMain::ActSuggestionExecute() {
+  if (app_ == nullptr) return;
+  auto* dlg = new TFSuggestionDlg(vz::LoadMailSettings(app_->Paths().IniPath), QString::fromStdString(app_->Title), this);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->open();
 }

@@ -3,16 +3,21 @@
 // CJK font).
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
+#include <QPlainTextEdit>
 
 #include "AboutDlg.h"
 #include "AppSim.h"
 #include "ApplianceTestUtil.h"
 #include "DialogsTestLang.h"
 #include "FakeNmcli.h"
+#include "LangForm.h"
 #include "NVRManageDlg.h"
 #include "NetCfgDlg.h"
+#include "SuggestionDlg.h"
 #include "TestEnv.h"
 #include "ZoomDlg.h"
 
@@ -88,6 +93,26 @@ TEST(ApplianceShots, NetworkSettingsInEnglishAndChinese) {
     EXPECT_TRUE(Save(dlg, QStringLiteral("netcfg_%1.png").arg(suffix)));
   }
   qputenv("PATH", oldPath);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ApplianceShots, SuggestionInEnglishAndChinese) {
+  if (qEnvironmentVariableIsEmpty("VZ_SCREENSHOT_DIR")) GTEST_SKIP() << "VZ_SCREENSHOT_DIR not set";
+  for (const char* suffix : {"en", "cn"}) {
+    dlgtest::Languages langs;
+    const bool en = suffix == std::string("en");
+    langs.Select(en ? "English" : "简体中文");
+    vz::TMailSettings s{"smtp://mail.example.net", "feedback", "x", "feedback@example.net", "support@example.net"};
+    TFSuggestionDlg dlg(s, QStringLiteral("vzSurveillance"), nullptr, &langs.Mgr());
+    dlg.edtContact->setText(QString::fromUtf8(en ? "Li Si, +86 10 1234 5678" : "李四，010-12345678"));
+    dlg.memSuggestion->setPlainText(QString::fromUtf8(en ? "Please add a 5 x 5 layout." : "希望增加 5 x 5 画面布局。"));
+    dlg.lstAttachment->addItem(QStringLiteral("/home/operator/vzSnapshot/20261213_151000.jpg"));
+    dlg.lblMsg->setText(dlg.LangForm->GetMsg(QStringLiteral("SendSucceed")));
+    EXPECT_TRUE(Save(dlg, QStringLiteral("suggestion_%1.png").arg(suffix)));
+  }
 }
 
 }  // namespace
