@@ -115,6 +115,11 @@ void SmtpDouble::Serve(int fd) {
       std::string data;
       while (readLine(line) && line != ".") data += (line.rfind("..", 0) == 0 ? line.substr(1) : line) + "\r\n";
       mail.data = data;
+      {
+        // Recorded before the reply: the client may look as soon as it has it.
+        std::lock_guard<std::mutex> l(lock_);
+        sessions_.push_back(mail);
+      }
       say(opt_.refuse ? "554 5.7.1 Message refused\r\n" : "250 2.0.0 Queued\r\n");
     } else if (line == "QUIT") {
       say("221 Bye\r\n");
@@ -123,8 +128,6 @@ void SmtpDouble::Serve(int fd) {
       say("502 Unknown\r\n");
     }
   }
-  std::lock_guard<std::mutex> l(lock_);
-  sessions_.push_back(mail);
 }
 
 }  // namespace appltest

@@ -28,7 +28,7 @@ class SmtpDouble {
     std::string user, password, from, rcpt, data;
     bool authLogin = false;  // the client chose AUTH LOGIN
   };
-  // Sessions so far (one per connection that got past the greeting).
+  // The messages received so far (recorded at the end of DATA).
   std::vector<Mail> Sessions() const;
 
  private:
