@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QTimer>
 
 namespace {
 
@@ -85,6 +86,20 @@ TFZoomDlg::TFZoomDlg(vzNetHandle handle, const QString& caption, QWidget* parent
   Area = new TFZoomDlg_Area(this, PnlZoom);
   Area->setGeometry(0, 0, vz::kZoomFrameMinSize, vz::kZoomFrameMinSize);
   PlacePanel();
+
+  auto* watch = new QTimer(this);
+  watch->setInterval(500);
+  connect(watch, &QTimer::timeout, this, [this] {
+    if (!CheckPlayer()) close();
+  });
+  watch->start();
+}
+
+bool TFZoomDlg::CheckPlayer() {
+  if (handle_ == nullptr || !PlayerOf || PlayerOf() == handle_) return true;
+  handle_ = nullptr;  // freed or replaced: its targets went with it
+  added_ = false;
+  return false;
 }
 
 TFZoomDlg::~TFZoomDlg() { RemoveTargets(); }
@@ -110,7 +125,7 @@ void TFZoomDlg::FormShow() {
 }
 
 void TFZoomDlg::RemoveTargets() {
-  if (!added_) return;
+  if (!added_ || !CheckPlayer()) return;
   added_ = false;
   if (handle_ != nullptr)
     for (vzDspInfo& t : targets_) vzNet_DelDspInfo(handle_, &t);

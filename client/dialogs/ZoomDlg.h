@@ -8,10 +8,14 @@
 //
 // GUI thread only. The dialog owns its three targets: they are added at
 // show and removed when the dialog closes or is destroyed, so the player
-// never draws into a window that is gone.
+// never draws into a window that is gone. The player is the console's: with
+// PlayerOf set the dialog asks twice a second whether its player is still
+// the record's and closes at once when it is not (a reconnect or a removal
+// freed it), never calling into a freed handle.
 #include <QDialog>
 #include <QPoint>
 #include <array>
+#include <functional>
 
 #include "ZoomArea.h"
 #include "vzSDK.h"
@@ -47,6 +51,11 @@ class TFZoomDlg : public QDialog {
   // handle: the connected player; null draws nothing (tests).
   TFZoomDlg(vzNetHandle handle, const QString& caption, QWidget* parent = nullptr);
   ~TFZoomDlg() override;
+
+  // The record's current player (null when it has none).
+  std::function<vzNetHandle()> PlayerOf;
+  // Forgets the player when it is no longer the record's; true while it is.
+  bool CheckPlayer();
 
   QFrame* PnlZoom;
   TFZoomDlg_Area* Area;

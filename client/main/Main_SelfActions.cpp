@@ -603,6 +603,11 @@ void TFMain::mZoomClick() {
   if (r == nullptr || r->Player == nullptr || !mZoom->isEnabled()) return;
   auto* dlg = new TFZoomDlg(static_cast<vzNetHandle>(r->Player), mZoom->text(), this);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
+  // By id: the record may go or get a new player while the window is open.
+  dlg->PlayerOf = [this, id = r->Id]() -> vzNetHandle {
+    const TDevRecord* now = devLst_ != nullptr ? devLst_->FindById(id) : nullptr;
+    return now != nullptr ? static_cast<vzNetHandle>(now->Player) : nullptr;
+  };
   dlg->open();
 }
 

@@ -55,3 +55,23 @@ TEST(ZoomDlg, FrameDragsReaimTheTargetsAndThePanelStaysBottomRight) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player the console freed or replaced is never called again: the dialog
+// forgets it and closes (the handle here is never dereferenced: the dialog
+// is not shown, so no target was added).
+TEST(ZoomDlg, ForgetsAPlayerThatIsNoLongerTheRecords) {
+  auto* player = reinterpret_cast<vzNetHandle>(static_cast<uintptr_t>(0x1000));
+  vzNetHandle current = player;
+  TFZoomDlg dlg(player, QStringLiteral("Zoom"));
+  dlg.PlayerOf = [&] { return current; };
+  EXPECT_TRUE(dlg.CheckPlayer());
+  current = reinterpret_cast<vzNetHandle>(static_cast<uintptr_t>(0x2000));  // reconnected: a new player
+  EXPECT_FALSE(dlg.CheckPlayer());
+  current = player;  // even an equal address later is not taken back
+  EXPECT_TRUE(dlg.CheckPlayer());
+  EXPECT_EQ(dlg.Target(1).DspHandle, 0u);
+}
+
+}  // namespace
