@@ -599,15 +599,28 @@ void TFMain::PlayRecordFile() {
 // The zoom window draws the selected record's player; the menu item stays
 // disabled while it is open.
 void TFMain::mZoomClick() {
-  const TDevRecord* r = SelectedRecord();
+  TDevRecord* r = SelectedRecord();
   if (r == nullptr || r->Player == nullptr || !mZoom->isEnabled()) return;
-  auto* dlg = new TFZoomDlg(static_cast<vzNetHandle>(r->Player), mZoom->text(), this);
+  auto* h = static_cast<vzNetHandle>(r->Player);
+  // A LAN record shows its main stream while zoomed; the stream rule takes
+  // over again afterwards.
+  if (r->IsLan != 0 && r->DspStream != vz::kMainStream && vzNet_IsConnect(h)) {
+    r->DspStream = vz::kMainStream;
+    vzNet_DisplayStreamType(h, r->DspStream);
+    vzNet_Play(h, r->VideoMask, r->AudioMask, r->ExtraMask);
+  }
+  auto* dlg = new TFZoomDlg(h, mZoom->text(), this);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   // By id: the record may go or get a new player while the window is open.
   dlg->PlayerOf = [this, id = r->Id]() -> vzNetHandle {
     const TDevRecord* now = devLst_ != nullptr ? devLst_->FindById(id) : nullptr;
     return now != nullptr ? static_cast<vzNetHandle>(now->Player) : nullptr;
   };
+  connect(dlg, &QDialog::finished, this, [this, id = r->Id] {
+    const TDevRecord* now = devLst_ != nullptr ? devLst_->FindById(id) : nullptr;
+    if (now != nullptr && now->Player != nullptr && vzNet_IsConnect(static_cast<vzNetHandle>(now->Player)))
+      engine_->Reevaluate(id);
+  });
   dlg->open();
 }
 
