@@ -285,10 +285,10 @@ void TFMain::BuildForm() {
   BtnDevSearch = MakeButton(PnlSystem, "BtnDevSearch", tr("Search"), 0, true);
   BtnNVRManage = MakeButton(PnlSystem, "BtnNVRManage", tr("Appliances"), 0, true);
   // Their dialogs (and the LAN search) are not part of this console yet.
-  for (QToolButton* b : {BtnDevSearch, BtnNVRManage}) b->hide();
+  for (QToolButton* b : {BtnDevSearch}) b->hide();
   n = 0;
-  for (QToolButton* b :
-       {BtnDevManage, BtnGroupManage, BtnDevRecCfg, BtnSysSetup, BtnSysLog, BtnUserManage, BtnModifyPsd}) {
+  for (QToolButton* b : {BtnDevManage, BtnGroupManage, BtnDevRecCfg, BtnSysSetup, BtnSysLog, BtnUserManage,
+                         BtnModifyPsd, BtnNVRManage}) {
     sys->addWidget(b, n / 3, n % 3);
     ++n;
   }
@@ -309,6 +309,7 @@ void TFMain::BuildForm() {
   mTalk = pmSW->addAction(BtnTalk->text());
   mRemotePlay = pmSW->addAction(BtnRemotePlay->text());
   mMute = pmSW->addAction(tr("Mute"));
+  mZoom = pmSW->addAction(tr("Zoom"));
   pmSW->addSeparator();
   mFullScreenOpen = pmSW->addAction(tr("Full screen"));
   mFullScreenClose = pmSW->addAction(tr("Leave full screen"));
@@ -360,6 +361,8 @@ void TFMain::BuildForm() {
   connect(mTalk, &QAction::triggered, this, &TFMain::BtnTalkClick);
   connect(mRemotePlay, &QAction::triggered, this, &TFMain::ActRemotePlayExecute);
   connect(mMute, &QAction::triggered, this, &TFMain::mMuteClick);
+  connect(mZoom, &QAction::triggered, this, &TFMain::mZoomClick);
+  connect(BtnNVRManage, &QToolButton::clicked, this, &TFMain::BtnNVRManageClick);
   connect(mFullScreenOpen, &QAction::triggered, this, [this] { mFullScreenOpenClick(true); });
   connect(mFullScreenClose, &QAction::triggered, this, [this] { mFullScreenOpenClick(false); });
   connect(pmSW, &QMenu::aboutToShow, this, &TFMain::pmSWPopup);
@@ -449,6 +452,23 @@ void TFMain::SetApp(TApp* app) {
   auto* pmHelp = new QMenu(BtnHelp);
   pmHelp->setObjectName("pmHelp");
   langForm_->SetPopupMenu(pmHelp);
+  // The language list refills the menu: About goes back on top at each popup.
+  ActAbout = new QAction(tr("About"), this);
+  ActAbout->setObjectName("ActAbout");
+  connect(ActAbout, &QAction::triggered, this, &TFMain::ActAboutExecute);
+  ActNetCfg = new QAction(tr("Network settings"), this);
+  ActNetCfg->setObjectName("ActNetCfg");
+  connect(ActNetCfg, &QAction::triggered, this, &TFMain::ActNetCfgExecute);
+  ActSuggestion = new QAction(tr("Suggestion"), this);
+  ActSuggestion->setObjectName("ActSuggestion");
+  connect(ActSuggestion, &QAction::triggered, this, &TFMain::ActSuggestionExecute);
+  connect(pmHelp, &QMenu::aboutToShow, this, [this, pmHelp] {
+    if (pmHelp->actions().contains(ActAbout)) return;
+    const QList<QAction*> languages = pmHelp->actions();
+    QAction* before = languages.isEmpty() ? nullptr : languages.first();
+    pmHelp->insertActions(before, {ActAbout, ActSuggestion, ActNetCfg});
+    if (before != nullptr) pmHelp->insertSeparator(before);
+  });
   connect(BtnHelp, &QToolButton::clicked, this,
           [this, pmHelp] { pmHelp->popup(BtnHelp->mapToGlobal(QPoint(0, BtnHelp->height()))); });
 }

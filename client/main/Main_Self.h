@@ -106,6 +106,7 @@ class TFMain : public QMainWindow {
   QMenu* pmSW;
   QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mRemotePlay, *mMute;
   QAction *mFullScreenOpen, *mFullScreenClose;
+  QAction *mZoom, *ActAbout, *ActNetCfg, *ActSuggestion;
   QTimer* TimState;
   QTimer* TimDelayActive;
   TDevControlPanel* DevControl = nullptr;  // inside PnlDevControl, once SetApp ran
@@ -145,6 +146,11 @@ class TFMain : public QMainWindow {
   void BtnSplit1Click(int tag);
   void mFullScreenOpenClick(bool open);
   void mMuteClick();
+  void mZoomClick();
+  void BtnNVRManageClick();
+  void ActAboutExecute();
+  void ActNetCfgExecute();
+  void ActSuggestionExecute();
   void pmSWPopup();
   void TimStateTimer();
   void TimDelayActiveTimer();

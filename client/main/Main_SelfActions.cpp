@@ -1,4 +1,5 @@
 // TFMain: the handlers of the console's buttons, tree and panes.
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,11 @@
 #include "ModifyPsdDlg.h"
 #include "SysParamDlg.h"
 #include "RecSearchDlg.h"
+#include "AboutDlg.h"
+#include "ZoomDlg.h"
+#include "NVRManageDlg.h"
+#include "NetCfgDlg.h"
+#include "SuggestionDlg.h"
 #include "UserManageDlg.h"
 #include "SplitWindowEx.h"
 #include "class_App.h"
@@ -346,6 +352,7 @@ void TFMain::pmSWPopup() {
   mirror(mTalk, BtnTalk);
   mirror(mRemotePlay, BtnRemotePlay);
   mMute->setEnabled(BtnDisconn->isVisibleTo(BtnDisconn->parentWidget()));
+  mZoom->setEnabled(mMute->isEnabled() && findChild<TFZoomDlg*>() == nullptr);  // one zoom window at a time
   const TDevRecord* r = SelectedRecord();
   mMute->setChecked(r != nullptr && r->IsMute != 0);
 }
@@ -613,4 +620,61 @@ void TFMain::PlayRecordFile() {
   const QByteArray name = QFile::encodeName(file);
   const int scaling = app_ != nullptr && app_->Settings.IsImgEqualScaling != 0 ? 1 : 0;
   vzFile_PlayFile(name.constData(), 0, 1, lang, 0, scaling, 0);
+}
+
+// The zoom window draws the selected record's player; the menu item stays
+// disabled while it is open.
+void TFMain::mZoomClick() {
+  TDevRecord* r = SelectedRecord();
+  if (r == nullptr || r->Player == nullptr || !mZoom->isEnabled()) return;
+  auto* h = static_cast<vzNetHandle>(r->Player);
+  // A LAN record shows its main stream while zoomed; the stream rule takes
+  // over again afterwards.
+  if (r->IsLan != 0 && r->DspStream != vz::kMainStream && vzNet_IsConnect(h)) {
+    r->DspStream = vz::kMainStream;
+    vzNet_DisplayStreamType(h, r->DspStream);
+    vzNet_Play(h, r->VideoMask, r->AudioMask, r->ExtraMask);
+  }
+  auto* dlg = new TFZoomDlg(h, mZoom->text(), this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  // By id: the record may go or get a new player while the window is open.
+  dlg->PlayerOf = [this, id = r->Id]() -> vzNetHandle {
+    const TDevRecord* now = devLst_ != nullptr ? devLst_->FindById(id) : nullptr;
+    return now != nullptr ? static_cast<vzNetHandle>(now->Player) : nullptr;
+  };
+  connect(dlg, &QDialog::finished, this, [this, id = r->Id] {
+    const TDevRecord* now = devLst_ != nullptr ? devLst_->FindById(id) : nullptr;
+    if (now != nullptr && now->Player != nullptr && vzNet_IsConnect(static_cast<vzNetHandle>(now->Player)))
+      engine_->Reevaluate(id);
+  });
+  dlg->open();
+}
+
+void TFMain::ActAboutExecute() {
+  auto* dlg = new TFAboutDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->SetVersions(vz::ReadAboutVersions(QCoreApplication::applicationFilePath().toStdString()));
+  dlg->SetLogo(windowIcon().pixmap(64, 64));
+  dlg->open();
+}
+
+void TFMain::BtnNVRManageClick() {
+  auto* dlg = new TFNVRManageDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->setWindowTitle(BtnNVRManage->text());
+  dlg->open();
+}
+
+void TFMain::ActNetCfgExecute() {
+  auto* dlg = new TFNetCfgDlg(this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->open();
+}
+
+// The mail account and addresses are settings of this installation.
+void TFMain::ActSuggestionExecute() {
+  if (app_ == nullptr) return;
+  auto* dlg = new TFSuggestionDlg(vz::LoadMailSettings(app_->Paths().IniPath), QString::fromStdString(app_->Title), this);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->open();
 }
