@@ -104,7 +104,7 @@ class TFMain : public QMainWindow {
   QToolButton *BtnPreScreen, *BtnNextScreen, *BtnCycle, *BtnCycleAdd, *BtnCycleDel;
   QToolButton *BtnHelp, *BtnMin, *BtnMax, *BtnExit;
   QMenu* pmSW;
-  QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mRemotePlay, *mMute;
+  QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mRemotePlay, *mDevSetup, *mMute;
   QAction *mFullScreenOpen, *mFullScreenClose;
   QTimer* TimState;
   QTimer* TimDelayActive;
@@ -139,6 +139,7 @@ class TFMain : public QMainWindow {
   void ActLogSearchExecute();
   void ActFilePlayExecute();
   void ActRemotePlayExecute();
+  void BtnDevSetupClick();
   void BtnPreScreenClick(bool next);
   void BtnCycleClick();
   void BtnCycleAddClick(int tag);
