@@ -260,12 +260,10 @@ void TFMain::BuildForm() {
   BtnDevSetup = MakeButton(PnlLive, "BtnDevSetup", tr("Setup"), 0, true);
   BtnRemotePlay = MakeButton(PnlLive, "BtnRemotePlay", tr("Playback"), 0, true);
   BtnPlayFile = MakeButton(PnlLive, "BtnPlayFile", tr("Files"), 0, true);
-  // Their dialogs are not part of this console yet.
-  for (QToolButton* b : {BtnDevSetup}) b->hide();
   int n = 0;
   for (QToolButton* b :
        {BtnConnect, BtnDisconn, BtnDelDev, BtnSnapshot, BtnRec, BtnTalk, BtnRemotePlay, BtnCaptureSearch,
-        BtnPlayFile, BtnAlarm}) {
+        BtnPlayFile, BtnAlarm, BtnDevSetup}) {
     cmdGrid->addWidget(b, n / 4, n % 4);
     if (b != BtnConnect) ++n;  // Connect and Disconnect share a place: one is visible
   }
@@ -308,6 +306,7 @@ void TFMain::BuildForm() {
   mRec = pmSW->addAction(BtnRec->text());
   mTalk = pmSW->addAction(BtnTalk->text());
   mRemotePlay = pmSW->addAction(BtnRemotePlay->text());
+  mDevSetup = pmSW->addAction(BtnDevSetup->text());
   mMute = pmSW->addAction(tr("Mute"));
   mZoom = pmSW->addAction(tr("Zoom"));
   pmSW->addSeparator();
@@ -352,6 +351,7 @@ void TFMain::BuildForm() {
   connect(BtnUserManage, &QToolButton::clicked, this, &TFMain::ActUserManageExecute);
   connect(BtnSysLog, &QToolButton::clicked, this, &TFMain::ActLogSearchExecute);
   connect(BtnRemotePlay, &QToolButton::clicked, this, &TFMain::ActRemotePlayExecute);
+  connect(BtnDevSetup, &QToolButton::clicked, this, &TFMain::BtnDevSetupClick);
   connect(BtnPlayFile, &QToolButton::clicked, this, &TFMain::ActFilePlayExecute);
   connect(mConnect, &QAction::triggered, this, &TFMain::BtnConnectClick);
   connect(mDisconn, &QAction::triggered, this, &TFMain::BtnDisconnClick);
@@ -360,6 +360,7 @@ void TFMain::BuildForm() {
   connect(mRec, &QAction::triggered, this, &TFMain::BtnRecClick);
   connect(mTalk, &QAction::triggered, this, &TFMain::BtnTalkClick);
   connect(mRemotePlay, &QAction::triggered, this, &TFMain::ActRemotePlayExecute);
+  connect(mDevSetup, &QAction::triggered, this, &TFMain::BtnDevSetupClick);
   connect(mMute, &QAction::triggered, this, &TFMain::mMuteClick);
   connect(mZoom, &QAction::triggered, this, &TFMain::mZoomClick);
   connect(BtnNVRManage, &QToolButton::clicked, this, &TFMain::BtnNVRManageClick);

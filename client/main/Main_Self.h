@@ -104,7 +104,7 @@ class TFMain : public QMainWindow {
   QToolButton *BtnPreScreen, *BtnNextScreen, *BtnCycle, *BtnCycleAdd, *BtnCycleDel;
   QToolButton *BtnHelp, *BtnMin, *BtnMax, *BtnExit;
   QMenu* pmSW;
-  QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mRemotePlay, *mMute;
+  QAction *mConnect, *mDisconn, *mDelete, *mSnapshot, *mRec, *mTalk, *mRemotePlay, *mDevSetup, *mMute;
   QAction *mFullScreenOpen, *mFullScreenClose;
   QAction *mZoom, *ActAbout, *ActNetCfg, *ActSuggestion;
   QTimer* TimState;
@@ -140,6 +140,7 @@ class TFMain : public QMainWindow {
   void ActLogSearchExecute();
   void ActFilePlayExecute();
   void ActRemotePlayExecute();
+  void BtnDevSetupClick();
   void BtnPreScreenClick(bool next);
   void BtnCycleClick();
   void BtnCycleAddClick(int tag);

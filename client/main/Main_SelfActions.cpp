@@ -351,6 +351,7 @@ void TFMain::pmSWPopup() {
   mirror(mRec, BtnRec);
   mirror(mTalk, BtnTalk);
   mirror(mRemotePlay, BtnRemotePlay);
+  mirror(mDevSetup, BtnDevSetup);
   mMute->setEnabled(BtnDisconn->isVisibleTo(BtnDisconn->parentWidget()));
   mZoom->setEnabled(mMute->isEnabled() && findChild<TFZoomDlg*>() == nullptr);  // one zoom window at a time
   const TDevRecord* r = SelectedRecord();
@@ -605,6 +606,18 @@ void TFMain::ActRemotePlayExecute() {
   // Web port 0: the SDK takes the one the device's network settings name.
   vzNet_SearchPlay(svrIP.c_str(), dataPort, user.c_str(), password.c_str(), devIP.c_str(), nullptr,
                    LangMgr().CurrentID(), 0);
+}
+
+// The SDK's configuration window shows what the connected player already
+// holds and applies page by page on its own workers: this call returns when
+// the operator closes it, and the GUI thread never waits on the device.
+void TFMain::BtnDevSetupClick() {
+  const TDevRecord* r = SelectedRecord();
+  if (r == nullptr || r->Player == nullptr || app_ == nullptr || !BtnDevSetup->isEnabled()) return;
+  const vzNetHandle player = PlayerOf(r);
+  app_->WriteLog(1, app_->UserName, app_->LogTexts.DevSetup + " " + std::string(vz::FieldText(r->DevIP)));
+  vzNet_ShowDeviceConfig(player, LangMgr().CurrentID(), 0);
+  ActState();
 }
 
 // The record file given to the program, in the SDK's file player window.

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QThreadPool>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <sys/stat.h>
@@ -37,6 +38,7 @@
 #include "Main_Self.h"
 #include "UserManageDlg.h"
 #include "class_Dbf.h"
+#include "class_LogLst.h"
 #include "SplitWindowEx.h"
 #include "SysParamDlg.h"
 #include "TestEnv.h"
@@ -354,12 +356,63 @@ TEST_F(Console, RightsPerUserGroup) {
     EXPECT_TRUE(window_->BtnConnect->isEnabled()) << "not connected: connect offered";
     EXPECT_TRUE(window_->BtnDisconn->isHidden());
     EXPECT_TRUE(window_->BtnRemotePlay->isVisible());
-    for (QToolButton* b : {window_->BtnSnapshot, window_->BtnRec, window_->BtnTalk, window_->BtnRemotePlay}) {
+    EXPECT_TRUE(window_->BtnDevSetup->isVisible());
+    for (QToolButton* b : {window_->BtnSnapshot, window_->BtnRec, window_->BtnTalk, window_->BtnRemotePlay,
+                           window_->BtnDevSetup}) {
       EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     }
     window_->pmSWPopup();
-    EXPECT_TRUE(window_->mRemotePlay->isVisible());
-    EXPECT_FALSE(window_->mRemotePlay->isEnabled());
+    for (QAction* a : {window_->mRemotePlay, window_->mDevSetup}) {
+      EXPECT_TRUE(a->isVisible());
+      EXPECT_FALSE(a->isEnabled());
+    }
+    window_.reset();
+  }
+}
+
+// The device's configuration window: offered to administrators on a
+// connected record only; it runs modally and the click leaves a log entry.
+TEST_F(Console, DeviceSetupOpensTheConfigurationWindowForAdministrators) {
+  vzsim::DevSim sim(SimOf({"h264:cif:10"}));
+  ASSERT_TRUE(sim.Start()) << sim.Error();
+  PlaceRecords(Lst(), {sim.Port(0)});
+  app_->Settings.IsRunAutoPlay = 1;
+  const std::string entry = app_->LogTexts.DevSetup + " 127.0.0.1";
+  const auto logged = [&] {
+    TLogLst found;
+    app_->Dbf()->SearchLog(found, 1, 1e9, 0);
+    int n = 0;
+    for (int i = 0; i < found.Count(); ++i) n += found.Get(i)->TextView() == entry ? 1 : 0;
+    return n;
+  };
+  for (int group : {1, 0}) {
+    SCOPED_TRACE(group);
+    app_->UserGroup = group;
+    Open();
+    ASSERT_TRUE(Spin([&] { return Connected(0); }));
+    window_->SelectPane(1);
+    window_->ActState();
+    EXPECT_TRUE(window_->BtnDevSetup->isVisible());
+    EXPECT_EQ(window_->BtnDevSetup->isEnabled(), group == 0);
+    window_->pmSWPopup();
+    EXPECT_EQ(window_->mDevSetup->isEnabled(), group == 0);
+    // The window is modal: a timer finds it among the top-level widgets and closes it.
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<QDialog*>(w);
+        if (d == nullptr || !d->isVisible() || d->objectName() != QLatin1String("FDevSetupDlg")) continue;
+        seen = true;
+        poll.stop();
+        d->reject();
+      }
+    });
+    poll.start(10);
+    window_->BtnDevSetup->click();
+    poll.stop();
+    EXPECT_EQ(seen, group == 0);
+    EXPECT_EQ(logged(), group == 0 ? 1 : 0);
     window_.reset();
   }
 }

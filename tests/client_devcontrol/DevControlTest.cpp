@@ -18,6 +18,7 @@
 #include "DevControlPanel.h"
 #include "DevSim.h"
 #include "DspItem.h"
+#include "LangMgr.h"
 #include "Main_Self.h"
 #include "SimDevControl.h"
 #include "SplitWindowEx.h"
@@ -373,6 +374,48 @@ namespace {
 
 // Pictures for docs/screenshots, written only when VZ_SCREENSHOT_DIR names a
 // folder (run under Xvfb).
+// The panel's captions come from the console's section of the language
+// file: every supplied language reaches them. With VZ_SCREENSHOT_DIR the
+// panel is also pictured in Chinese.
+TEST_F(DevControl, CaptionsFollowTheLanguage) {
+  const TLangMgrSettings before = LangMgr().Settings();
+  vztest::TempDir langDir;
+  for (const char* file : {"en.ini", "cn.ini", "tw.ini"}) {
+    std::filesystem::copy_file(std::filesystem::path(VZ_LANG_SOURCE_DIR) / file, langDir.path() / file);
+  }
+  TLangMgrSettings mine = before;
+  mine.Folder = langDir.str() + "/";
+  LangMgr().Configure(mine);
+  TDevControlPanel& p = *panel_;
+  const auto text = [&p](const char* name) {
+    const QObject* o = p.findChild<QObject*>(QString::fromLatin1(name));
+    return o == nullptr ? QString() : o->property("text").toString();
+  };
+  const struct {
+    const char *language, *iris, *go, *sharpness, *ok;
+  } cases[] = {
+      {"简体中文", "光圈", "调用", "锐度", "确定"},
+      {"繁體中文", "光圈", "呼叫", "銳利度", "確定"},
+      {"English", "Iris", "GO", "Sharpness", "OK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    LangMgr().SelectByName(QString::fromUtf8(c.language));
+    EXPECT_EQ(text("lblIris"), QString::fromUtf8(c.iris));
+    EXPECT_EQ(p.BtnPTZGoPoint->text(), QString::fromUtf8(c.go));
+    EXPECT_EQ(text("lblSharpness"), QString::fromUtf8(c.sharpness));
+    EXPECT_EQ(p.SpeedButton1->text(), QString::fromUtf8(c.ok));
+  }
+  if (!qEnvironmentVariableIsEmpty("VZ_SCREENSHOT_DIR")) {
+    LangMgr().SelectByName(QStringLiteral("简体中文"));
+    Select(3);
+    p.lblBrightnessSize->setText("140");  // the keypad stays closed: every caption shows
+    clienttest::Spin([] { return false; }, 1500);  // pictures arrive
+    EXPECT_TRUE(window_->grab().save(qEnvironmentVariable("VZ_SCREENSHOT_DIR") + "/console_ptz_colour_cn.png"));
+  }
+  LangMgr().Configure(before);
+}
+
 TEST_F(DevControl, Shots) {
   if (qEnvironmentVariableIsEmpty("VZ_SCREENSHOT_DIR")) GTEST_SKIP() << "VZ_SCREENSHOT_DIR not set";
   const QString dir = qEnvironmentVariable("VZ_SCREENSHOT_DIR") + "/";

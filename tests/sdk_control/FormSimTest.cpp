@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "AxLayoutFile.h"
 #include "RegStore.h"
 #include "SdkLang.h"
+#include "class_FDevSetupDlg.h"
 #include "class_FLocalSetupDlg.h"
 #include "class_FLoginDlg.h"
 #include "class_FMain.h"
@@ -64,6 +66,36 @@ TEST_F(Form, ConnectSwapsButtonsAndPlaysChannelOne) {
   f->BtnDisconnClick();
   EXPECT_TRUE(f->BtnConn->isVisibleTo(f.get()));
   EXPECT_FALSE(f->AxNet_IsConnect());
+}
+
+// The configuration window is the library's modal one: a timer finds it
+// among the top-level widgets and closes it. Without a connection the
+// button opens nothing.
+TEST_F(Form, DeviceSetupOpensTheConfigurationWindowOnlyWhenConnected) {
+  const auto clickCounting = [](TFMain& f) {
+    int seen = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* d = qobject_cast<vzsdk::TFDevSetupDlg*>(w);
+        if (d == nullptr || !d->isVisible()) continue;
+        ++seen;
+        d->reject();
+      }
+    });
+    poll.start(10);
+    f.BtnDevSetup->click();
+    return seen;
+  };
+  {
+    TFMain idle;
+    Aim(idle, 0);
+    EXPECT_EQ(clickCounting(idle), 0);
+  }
+  auto f = Connected();
+  EXPECT_EQ(clickCounting(*f), 1);
+  f->BtnDisconnClick();
+  EXPECT_EQ(clickCounting(*f), 0);
 }
 
 TEST_F(Form, HardwareVariantClosesTheGapAndDropsTheSidePanel) {
