@@ -8,8 +8,8 @@
 //  - "d1x16": 16 cameras with a D1 main stream only (704x576, 25 fps,
 //    2 Mbit/s, busy scene) on a 16-pane screen.
 // For each, over the same window: pictures drawn against pictures received
-// (the shortfall is the pictures skipped: a late picture is replaced by the
-// next, never queued), the GUI thread's lateness (a 5 ms timer on it: 99th
+// and pictures skipped (as the players count them: a late picture is
+// replaced by the next, never queued), the GUI thread's lateness (a 5 ms timer on it: 99th
 // percentile and worst, wall time), the host's steal time and load (read
 // from /proc, so a noisy shared host is told apart from our own stalls), and
 // the process's processor time per camera. The SDK-only run of the same
@@ -79,6 +79,7 @@ struct TCounts {
   int Stream = 0;
   std::atomic<uint64_t> Received{0};
   std::atomic<uint64_t> Drawn{0};
+  vzNetHandle Player = nullptr;  // whose skipped pictures are read
 };
 
 void OnVideo(const uint8_t*, int32_t, int32_t, int32_t, int32_t stream, void* user) {
@@ -121,6 +122,7 @@ double LoadAverage1() {
 struct TWindow {
   double Seconds = 0, CpuSeconds = 0, StealPercent = 0, Load = 0, P99LateMs = 0, WorstLateMs = 0;
   std::vector<uint64_t> Received0, Received1, Drawn0, Drawn1;
+  std::vector<int64_t> Skipped0, Skipped1;  // vzNet_GetSkippedPictures
   std::vector<vzbench::TSimSent> Sent0, Sent1;
 };
 
@@ -129,6 +131,7 @@ TWindow Measure(const std::vector<std::unique_ptr<TCounts>>& counts) {
   for (const auto& c : counts) {
     w.Received0.push_back(c->Received.load());
     w.Drawn0.push_back(c->Drawn.load());
+    w.Skipped0.push_back(vzNet_GetSkippedPictures(c->Player));
   }
   w.Sent0 = g_sim->Sent();
   const THostTicks host0 = ReadHostTicks();
@@ -153,6 +156,7 @@ TWindow Measure(const std::vector<std::unique_ptr<TCounts>>& counts) {
   for (const auto& c : counts) {
     w.Received1.push_back(c->Received.load());
     w.Drawn1.push_back(c->Drawn.load());
+    w.Skipped1.push_back(vzNet_GetSkippedPictures(c->Player));
   }
   w.Load = LoadAverage1();
   const double total = host1.Total - host0.Total;
@@ -178,7 +182,7 @@ bool Report(benchmark::State& state, const TCase& c, const TWindow& w) {
     state.SkipWithError("the simulator did not answer");
     return false;
   }
-  double received = 0, drawn = 0, behind = 0, skipped = 0, heldBack = 0, sent = 0;
+  double received = 0, drawn = 0, behind = 0, notDrawn = 0, skipped = 0, heldBack = 0, sent = 0;
   // The device sends both streams when a LAN record has a sub stream.
   const double streamsSent = c.Stream == 1 ? 2 : 1;
   const double expected = kFps * w.Seconds * streamsSent;
@@ -192,13 +196,15 @@ bool Report(benchmark::State& state, const TCase& c, const TWindow& w) {
     sent += s;
     // Both streams run at the same rate: the shown one is its share of what was sent.
     behind += std::max(0.0, s / streamsSent - d - kSlack);
-    skipped += std::max(0.0, r - d - kSlack);
+    notDrawn += std::max(0.0, r - d - kSlack);
+    skipped += static_cast<double>(w.Skipped1[k] - w.Skipped0[k]);
     heldBack += std::max(0.0, expected - s - kSlack * streamsSent);
   }
   state.counters["pictures_received"] = received;
   state.counters["pictures_drawn"] = drawn;
   state.counters["pictures_not_drawn"] = behind;  // sent but not drawn: skipped, or not yet read
-  state.counters["pictures_skipped"] = skipped;   // received but replaced before they were drawn
+  state.counters["pictures_received_not_drawn"] = notDrawn;
+  state.counters["pictures_skipped"] = skipped;  // replaced before they were drawn, as the players count
   state.counters["frames_held_back"] = heldBack;
   state.counters["sent_fps_per_camera"] = sent / w.Seconds / c.Count;
   state.counters["drawn_fps_per_camera"] = drawn / w.Seconds / c.Count;
@@ -255,6 +261,7 @@ void BM_SdkOnly(benchmark::State& state) {
       vzNetHandle h = nullptr;
       vzNet_Init(&h, devX1, 0, 0, 0, 0);
       if (h == nullptr) break;
+      counts.back()->Player = h;
       players.push_back(h);
       vzNet_SetCallBack(h, OnVideo, nullptr, nullptr, OnDraw, counts.back().get());
       vzNet_ShowOSDState(h, 0);
@@ -332,8 +339,8 @@ void BM_Console(benchmark::State& state) {
       for (uint32_t id : ids) {
         counts.push_back(std::make_unique<TCounts>());
         counts.back()->Stream = c.Stream;
-        vzNet_SetCallBack(static_cast<vzNetHandle>(devLst.FindById(id)->Player), OnVideo, nullptr, nullptr, OnDraw,
-                          counts.back().get());
+        counts.back()->Player = static_cast<vzNetHandle>(devLst.FindById(id)->Player);
+        vzNet_SetCallBack(counts.back()->Player, OnVideo, nullptr, nullptr, OnDraw, counts.back().get());
       }
     }
     const bool rule = std::all_of(ids.begin(), ids.end(), [&](uint32_t id) {

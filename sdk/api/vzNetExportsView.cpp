@@ -55,6 +55,12 @@ VZSDK_API vzBool vzNet_DelDspInfo(vzNetHandle Handle, vzDspInfo* PDspInfo) {
   });
 }
 
+VZSDK_API int64_t vzNet_GetSkippedPictures(vzNetHandle Handle) {
+  return vz::api::Guard<int64_t>("vzNet_GetSkippedPictures", Handle, 0, [](TAxPlay& p) {
+    return static_cast<int64_t>(p.DspInfoLst().SkippedPictures());
+  });
+}
+
 VZSDK_API vzBool vzNet_AudioPlayMask(vzNetHandle Handle, uint32_t MaskLow, uint32_t MaskHigh) {
   return GuardBool("vzNet_AudioPlayMask", Handle, [&](TAxPlay& p) {
     p.SetAudioPlayMask((static_cast<uint64_t>(MaskHigh) << 32) | MaskLow);

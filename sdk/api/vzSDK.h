@@ -258,6 +258,11 @@ VZSDK_API vzBool vzNet_ShowOSDState(vzNetHandle Handle, vzBool Flag);
 VZSDK_API vzBool vzNet_AddDspInfo(vzNetHandle Handle, vzDspInfo* PDspInfo);
 /* Removes the same pointer from the display targets. */
 VZSDK_API vzBool vzNet_DelDspInfo(vzNetHandle Handle, vzDspInfo* PDspInfo);
+/* Pictures decoded for the player's display targets that a newer picture
+ * replaced before the screen showed them (the window thread was behind),
+ * since vzNet_Init; 0 for a null handle. Pictures are skipped this way, never
+ * queued, so a busy display stays current. */
+VZSDK_API int64_t vzNet_GetSkippedPictures(vzNetHandle Handle);
 /* Channels whose sound is played: bit c of the 64-bit mask MaskHigh:MaskLow. */
 VZSDK_API vzBool vzNet_AudioPlayMask(vzNetHandle Handle, uint32_t MaskLow, uint32_t MaskHigh);
 /* Main picture size and sub-stream size. Not connected: 0, Width and Height

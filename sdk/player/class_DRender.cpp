@@ -150,8 +150,10 @@ void TRender::Complete(int32_t w, int32_t h, int32_t channel, const TDspInfoLst*
   std::vector<TPresentTarget> targets = TargetsOf(channel, list, w, h, &list_seq);
   shown_[channel] = TShown{w, h, targets};
   rendered_.fetch_add(1);
-  if (slot_->Publish(channel, back_, QSize(w, h), shown, list, std::move(targets), list_seq))
-    TDspPresenter::Post(slot_);
+  bool skipped = false;
+  const bool post = slot_->Publish(channel, back_, QSize(w, h), shown, list, std::move(targets), list_seq, &skipped);
+  if (skipped) list->CountSkipped();
+  if (post) TDspPresenter::Post(slot_);
 }
 
 std::vector<TPresentTarget> TRender::TargetsOf(int32_t channel, const TDspInfoLst* list, int32_t w, int32_t h,
@@ -162,6 +164,8 @@ std::vector<TPresentTarget> TRender::TargetsOf(int32_t channel, const TDspInfoLs
     targets.push_back(TPresentTarget{t.Record, t.DspHandle, FitTargetRect(t.DspRect, w, h, equal)});
   return targets;
 }
+
+uint64_t TRender::SkippedCount() const { return slot_->SkippedCount(); }
 
 void TRender::Redraw(int32_t channel, const TDspInfoLst* list) {
   auto it = shown_.find(channel);

@@ -103,6 +103,9 @@ class TRender : public IPictureSink {
 
   // Pictures finished since creation.
   uint64_t RenderedCount() const { return rendered_.load(); }
+  // Of those, the ones a newer picture replaced before the GUI drew them
+  // (also counted on the list they were meant for).
+  uint64_t SkippedCount() const;
 
   // Shows the picture drawn last for channel again, in the targets list
   // has now, when they differ from those it was shown in: a target added

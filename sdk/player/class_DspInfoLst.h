@@ -4,6 +4,7 @@
 // change its rectangle at any time, until it has been removed; the renderer
 // reads window, channel and rectangle afresh for every picture, under the
 // list's lock, so a record is never read after Remove has returned.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -44,10 +45,17 @@ class TDspInfoLst {
   // removals made so far, read together with the targets.
   std::vector<TDspTarget> ForChannel(int32_t channel, uint64_t* list_seq = nullptr) const;
 
+  // Pictures meant for these targets that a newer one replaced before the
+  // GUI drew them (the renderer counts them). Any thread, without the lock:
+  // the decoding thread counts on every picture.
+  void CountSkipped() const { skipped_.fetch_add(1, std::memory_order_relaxed); }
+  uint64_t SkippedPictures() const { return skipped_.load(std::memory_order_relaxed); }
+
  private:
   mutable std::mutex lock_;
   std::vector<TDspInfo*> items_;  // guarded by lock_
   uint64_t removals_ = 0;         // guarded by lock_
+  mutable std::atomic<uint64_t> skipped_{0};  // atomic, any thread
 };
 
 }  // namespace vz

@@ -17,9 +17,12 @@ namespace vz {
 
 bool TPresentSlot::Publish(int32_t channel, QImage& back, const QSize& picture,
                            const QRect& source, const void* list,
-                           std::vector<TPresentTarget> targets, uint64_t list_seq) {
+                           std::vector<TPresentTarget> targets, uint64_t list_seq, bool* skipped) {
   std::lock_guard<std::mutex> hold(lock_);
   TChannelPicture& pic = pictures_[channel];
+  if (skipped) *skipped = pic.Undrawn;
+  if (pic.Undrawn) skipped_.fetch_add(1, std::memory_order_relaxed);
+  pic.Undrawn = !targets.empty();
   pic.Image.swap(back);
   pic.Picture = picture;
   pic.Source = source;
@@ -61,7 +64,11 @@ std::vector<TPresentSlot::TPending> TPresentSlot::TakePending() {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<TPending> out;
   out.reserve(pending_.size());
-  for (auto& [channel, p] : pending_) out.push_back(std::move(p));
+  for (auto& [channel, p] : pending_) {
+    auto pic = pictures_.find(channel);
+    if (pic != pictures_.end()) pic->second.Undrawn = false;
+    out.push_back(std::move(p));
+  }
   pending_.clear();
   flush_posted_ = false;
   return out;

@@ -19,6 +19,11 @@
 // only the paints the screen can show (a camera at 25 or 30 frames a second
 // never waits).
 //
+// A picture with targets replaced in its slot before a flush took it was
+// never drawn: it is counted as skipped (per slot, and by the renderer per
+// player), so an overloaded GUI shows up as a number rather than a frozen
+// console.
+//
 // Without a QApplication there is nothing to present into; publishing then
 // only keeps the latest picture (for snapshots).
 #include <QImage>
@@ -52,9 +57,12 @@ class TPresentSlot {
   // channel's previous picture, which comes back in back for reuse. The
   // targets are those of list that show the channel, read when the list's
   // removal count was list_seq. True when the caller must post a flush
-  // (none is pending yet).
+  // (none is pending yet). skipped (optional) is set when this picture
+  // replaced one of the channel that had targets and was not yet taken by a
+  // flush.
   bool Publish(int32_t channel, QImage& back, const QSize& picture, const QRect& source,
-               const void* list, std::vector<TPresentTarget> targets, uint64_t list_seq);
+               const void* list, std::vector<TPresentTarget> targets, uint64_t list_seq,
+               bool* skipped = nullptr);
 
   // Decoding thread: the latest picture of channel goes to these targets
   // (the picture itself unchanged). False, and nothing changes, when the
@@ -76,6 +84,10 @@ class TPresentSlot {
   };
   std::vector<TPending> TakePending();
 
+  // Any thread, without the lock: pictures replaced before a flush took
+  // them, since creation.
+  uint64_t SkippedCount() const { return skipped_.load(std::memory_order_relaxed); }
+
   // GUI thread only: when this slot was last flushed (steady clock, ns).
   int64_t LastFlushNs() const { return last_flush_ns_; }
   void SetLastFlushNs(int64_t ns) { last_flush_ns_ = ns; }
@@ -85,12 +97,14 @@ class TPresentSlot {
     QImage Image;
     QSize Picture;
     QRect Source;
+    bool Undrawn = false;  // published with targets, not yet taken by a flush
   };
   mutable std::mutex lock_;
   std::map<int32_t, TChannelPicture> pictures_;  // guarded by lock_
   int32_t last_channel_ = -1;                    // guarded by lock_
   std::map<int32_t, TPending> pending_;          // guarded by lock_
   bool flush_posted_ = false;                    // guarded by lock_
+  std::atomic<uint64_t> skipped_{0};             // written under lock_, read anywhere
   int64_t last_flush_ns_ = 0;                     // GUI thread only
 };
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <sstream>
@@ -291,6 +292,19 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"BadAlarmEvery", {"--port", "1", "--alarm-every", "0"}, false, 0, 0, "", F::None, 0, 0}),
     [](const ::testing::TestParamInfo<ParseCase>& i) { return std::string(i.param.name); });
 
+// Parses args as the program's command line.
+bool ParseArgs(const std::vector<std::string>& args, vzsim::SimCommandLine& cmd) {
+  std::vector<const char*> argv{"vzDevSim"};
+  for (const auto& a : args) argv.push_back(a.c_str());
+  return cmd.Parse(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string joined;
+  for (const auto& a : args) joined += a + " ";
+  return joined;
+}
+
 TEST(DevSimCommandLine, SearchTakesAnAddressAndTheGroupSwitchNeedsIt) {
   struct Case {
     std::vector<std::string> args;
@@ -309,15 +323,9 @@ TEST(DevSimCommandLine, SearchTakesAnAddressAndTheGroupSwitchNeedsIt) {
       {{"--port", "1", "--search", "0.0.0.0", "--search-group=yes"}, false, "", false},
   };
   for (const Case& c : cases) {
-    std::vector<const char*> argv{"vzDevSim"};
-    std::string joined;
-    for (const auto& a : c.args) {
-      argv.push_back(a.c_str());
-      joined += a + " ";
-    }
-    SCOPED_TRACE(joined);
+    SCOPED_TRACE(Joined(c.args));
     vzsim::SimCommandLine cmd;
-    ASSERT_EQ(cmd.Parse(static_cast<int>(argv.size()), argv.data()), c.ok) << cmd.error;
+    ASSERT_EQ(ParseArgs(c.args, cmd), c.ok) << cmd.error;
     if (!c.ok) {
       EXPECT_FALSE(cmd.error.empty());
       continue;
@@ -325,6 +333,63 @@ TEST(DevSimCommandLine, SearchTakesAnAddressAndTheGroupSwitchNeedsIt) {
     EXPECT_EQ(cmd.searchIP, c.searchIP);
     EXPECT_EQ(cmd.options.searchToGroup, c.toGroup);
   }
+}
+
+TEST(DevSimCommandLine, BindTakesAnIPv4AddressAndDefaultsToLoopback) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    const char* address;
+  };
+  const Case cases[] = {
+      {{"--port", "1"}, true, "127.0.0.1"},
+      {{"--port", "1", "--bind", "192.168.77.6"}, true, "192.168.77.6"},
+      {{"--bind=10.0.0.9", "--port", "1"}, true, "10.0.0.9"},
+      {{"--port", "1", "--bind", "192.168.77"}, false, ""},
+      {{"--port", "1", "--bind", "localhost"}, false, ""},
+      {{"--port", "1", "--bind", "::1"}, false, ""},
+      {{"--port", "1", "--bind="}, false, ""},
+      {{"--port", "1", "--bind"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.args));
+    vzsim::SimCommandLine cmd;
+    ASSERT_EQ(ParseArgs(c.args, cmd), c.ok) << cmd.error;
+    if (!c.ok) {
+      EXPECT_NE(cmd.error.find("--bind"), std::string::npos) << cmd.error;
+      continue;
+    }
+    EXPECT_EQ(cmd.options.bindAddress, c.address);
+  }
+}
+
+// A device "on the LAN": inside the test's own network namespace only
+// (scripts/in-netns.sh), where the address is put on its loopback. The
+// program serves that address, names it, and nothing on 127.0.0.1.
+TEST(DevSimProgram, ServesTheBoundAddressOnly) {
+  if (std::getenv("VZ_IN_NETNS") == nullptr) GTEST_SKIP() << "only inside the test's own network namespace";
+  static constexpr const char* kLanIP = "192.168.77.6";
+  (void)std::system((std::string("ip addr add ") + kLanIP + "/32 dev lo 2>/dev/null").c_str());
+  vztest::TempDir dir;
+  Program p({"--port", "0", "--bind", kLanIP, "--devices", "2", "--state", dir.str()});
+  const std::vector<std::string> lines = p.ReadLines(2);
+  static const std::regex kLine(R"(device (\d) listening on 192\.168\.77\.6:(\d+))");
+  ASSERT_EQ(lines.size(), 2u) << p.Out() << p.Err();
+  for (int k = 0; k < 2; ++k) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[static_cast<size_t>(k)], m, kLine)) << lines[static_cast<size_t>(k)];
+    EXPECT_EQ(std::stoi(m[1]), k);
+    const auto port = static_cast<uint16_t>(std::stoul(m[2]));
+    SimTestClient c;
+    ASSERT_TRUE(c.Connect(port, kLanIP));
+    vz::TLoginReply reply;
+    ASSERT_TRUE(c.Login("admin", "admin", 0, &reply));
+    EXPECT_EQ(reply.UserLevel, 3);
+    SimTestClient loopback;
+    EXPECT_FALSE(loopback.Connect(port));
+  }
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Wait(), 0) << p.Err();
 }
 
 TEST(DevSimFaultNames, EveryFaultRoundTripsThroughItsName) {

@@ -14,16 +14,16 @@ namespace devsimtest {
 
 SimTestClient::~SimTestClient() { Close(); }
 
-bool SimTestClient::Connect(uint16_t port) {
+bool SimTestClient::Connect(uint16_t port, const char* address) {
   Close();
+  sockaddr_in addr{};
+  if (::inet_pton(AF_INET, address, &addr.sin_addr) != 1) return false;
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return false;
   timeval tv{kTimeoutMs / 1000, 0};
   ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
   if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     Close();

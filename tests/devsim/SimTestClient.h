@@ -17,7 +17,8 @@ class SimTestClient {
   SimTestClient(const SimTestClient&) = delete;
   SimTestClient& operator=(const SimTestClient&) = delete;
 
-  bool Connect(uint16_t port);
+  // To address (IPv4 text; a device bound elsewhere than loopback).
+  bool Connect(uint16_t port, const char* address = "127.0.0.1");
   void Close();
   // Stamps the packet with this client's login id, then sends it.
   bool Send(vz::TCmdPkt pkt);

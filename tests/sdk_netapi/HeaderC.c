@@ -19,6 +19,7 @@ size_t NetApiCExports(AnyFn* out, size_t capacity) {
       (AnyFn)vzNet_LastRecvDataTime, (AnyFn)vzNet_DisplayStreamType, (AnyFn)vzNet_RecordStreamType,
       (AnyFn)vzNet_ImgEqualScaling, (AnyFn)vzNet_ShowOSDState,    (AnyFn)vzNet_AddDspInfo,
       (AnyFn)vzNet_DelDspInfo,     (AnyFn)vzNet_AudioPlayMask,    (AnyFn)vzNet_GetResolution,
+      (AnyFn)vzNet_GetSkippedPictures,
       (AnyFn)vzNet_SetDecodeStyle, (AnyFn)vzNet_StartNmlRec,      (AnyFn)vzNet_StopNmlRec,
       (AnyFn)vzNet_StartAlmRec,    (AnyFn)vzNet_StopAlmRec,       (AnyFn)vzNet_IsNmlRec,
       (AnyFn)vzNet_IsAlmRec,       (AnyFn)vzNet_SetRecTimeLen,    (AnyFn)vzNet_SetRecPath,

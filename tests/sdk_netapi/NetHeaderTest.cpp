@@ -20,6 +20,7 @@ namespace {
 static_assert(sizeof(vzBool) == 1, "booleans are one byte");
 static_assert(std::is_same_v<decltype(vzNet_Init(nullptr, 0, 0, 0, 0, 0)), vzBool>);
 static_assert(std::is_same_v<decltype(vzNet_LastRecvDataTime(nullptr)), int32_t>);
+static_assert(std::is_same_v<decltype(vzNet_GetSkippedPictures(nullptr)), int64_t>);
 static_assert(Decode_None == 0 && Decode_IFrame == 1 && Decode_All == 2);
 static_assert(devNone == 0 && devX1 == 11);
 
@@ -47,8 +48,8 @@ TEST(NetHeader, CAndCxxLayOutTheRecordsAlike) {
 TEST(NetHeader, CSeesEveryFunction) {
   std::vector<AnyFn> fns(64);
   fns.resize(NetApiCExports(fns.data(), fns.size()));
-  // 49 live-player functions and FastPing.
-  ASSERT_EQ(fns.size(), 50u);
+  // 50 live-player functions and FastPing.
+  ASSERT_EQ(fns.size(), 51u);
   for (size_t i = 0; i < fns.size(); ++i) EXPECT_NE(fns[i], nullptr) << i;
 }
 

@@ -50,6 +50,7 @@ TEST(NetNullHandle, EveryFunctionAnswersZeroAndTouchesNothing) {
       {"ShowOSDState", [&] { return vzNet_ShowOSDState(h, 1); }},
       {"AddDspInfo", [&] { return vzNet_AddDspInfo(h, &o.dsp); }},
       {"DelDspInfo", [&] { return vzNet_DelDspInfo(h, &o.dsp); }},
+      {"GetSkippedPictures", [&] { return vzNet_GetSkippedPictures(h); }},
       {"AudioPlayMask", [&] { return vzNet_AudioPlayMask(h, 3, 0); }},
       {"GetResolution", [&] { return vzNet_GetResolution(h, &o.i32[0], &o.i32[1], &o.i32[2], &o.i32[3]); }},
       {"SetDecodeStyle", [&] { return vzNet_SetDecodeStyle(h, Decode_All); }},

@@ -25,17 +25,20 @@ bool ParseNumber(const std::string& text, long lo, long hi, long* out) {
 }  // namespace
 
 std::string SimCommandLine::Usage() {
-  return "usage: vzDevSim --port P [--devices N] [--state DIR] [--model ipc|dvr]\n"
+  return "usage: vzDevSim --port P [--bind ADDR] [--devices N] [--state DIR] [--model ipc|dvr]\n"
          "                [--device SPEC]... [--alarm-every S]\n"
          "                [--fault NAME [--fault-arg N] [--fault-cmd CODE]]\n"
          "                [--reboot-refusal MS] [--recordings N] [--http]\n"
          "                [--search ADDR [--search-group]] [--verbose] [--help]\n"
          "\n"
-         "Serves N simulated devices on 127.0.0.1 ports P ... P+N-1 and prints\n"
-         "\"device K listening on 127.0.0.1:PORT\" for each once it accepts connections.\n"
+         "Serves N simulated devices on 127.0.0.1 (or ADDR) ports P ... P+N-1 and prints\n"
+         "\"device K listening on ADDR:PORT\" for each once it accepts connections.\n"
          "Stops on SIGTERM or SIGINT.\n"
          "\n"
          "  --port P             first port, 1 ... 65535 (0: any free ports)\n"
+         "  --bind ADDR          the IPv4 address the devices listen on (default 127.0.0.1);\n"
+         "                       any other only inside a network namespace of your own\n"
+         "                       (scripts/in-netns.sh), as a device on the LAN\n"
          "  --devices N          number of devices, 1 ... 1000 (default 1)\n"
          "  --state DIR          folder of the device configuration files\n"
          "                       (default " + DefaultStateDir() + ")\n"
@@ -151,6 +154,13 @@ bool SimCommandLine::Parse(int argc, const char* const* argv) {
       in_addr parsed{};
       if (::inet_pton(AF_INET, searchIP.c_str(), &parsed) != 1) {
         error = "--search: \"" + searchIP + "\" is no IPv4 address";
+        return false;
+      }
+    } else if (arg == "--bind") {
+      if (!take(&options.bindAddress)) return false;
+      in_addr parsed{};
+      if (::inet_pton(AF_INET, options.bindAddress.c_str(), &parsed) != 1) {
+        error = "--bind: \"" + options.bindAddress + "\" is no IPv4 address";
         return false;
       }
     } else if (arg == "--port") {

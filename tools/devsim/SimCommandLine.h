@@ -1,6 +1,6 @@
 #pragma once
 // The vzDevSim command line:
-//   vzDevSim --port P [--devices N] [--state DIR] [--model ipc|dvr]
+//   vzDevSim --port P [--bind ADDR] [--devices N] [--state DIR] [--model ipc|dvr]
 //            [--device SPEC]... [--alarm-every S]
 //            [--fault NAME [--fault-arg N] [--fault-cmd CODE]]
 //            [--reboot-refusal MS] [--http] [--search ADDR [--search-group]]

@@ -1,4 +1,5 @@
-// vzDevSim: serves simulated devices on loopback ports until SIGTERM or SIGINT.
+// vzDevSim: serves simulated devices on loopback ports (or the address of
+// --bind) until SIGTERM or SIGINT.
 #include <pthread.h>
 #include <signal.h>
 
@@ -43,7 +44,8 @@ int main(int argc, char** argv) {
   for (int k = 0; k < sim.DeviceCount(); ++k) {
     sim.SetFault(k, cmd.fault, cmd.faultArg, cmd.faultCmd);
     if (cmd.alarmEvery_s > 0) sim.SetAlarmSchedule(k, cmd.alarmEvery_s * 1000, cmd.alarmEvery_s * 500);
-    std::printf("device %d listening on 127.0.0.1:%u\n", k, static_cast<unsigned>(sim.Port(k)));
+    std::printf("device %d listening on %s:%u\n", k, cmd.options.bindAddress.c_str(),
+                static_cast<unsigned>(sim.Port(k)));
   }
   // After every listening line, so a reader of those needs no change.
   for (int k = 0; cmd.http && k < sim.DeviceCount(); ++k) {
