@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "AppAutostart.h"
+#include "AppCompanion.h"
+#include "AppPaths.h"
+#include "FileUtils.h"
 #include "AppTestEnv.h"
 #include "IniFile.h"
 #include "LogWriter.h"
@@ -242,6 +245,42 @@ TEST_F(AppTest, CompanionKeepsRunningWhenQuitWasNotConfirmed) {
   }
   EXPECT_EQ(::kill(pid, 0), 0);  // as after a scheduled reboot
   ::kill(pid, SIGKILL);
+}
+
+// Installed, the program folder holds data only and the companion lies
+// beside the client's executable (here the test's); a copy in the program
+// folder comes first. Either way it runs in the program folder.
+TEST_F(AppTest, CompanionFoundInTheProgramFolderElseBesideTheExecutable) {
+  const std::string name = "vzCompanionProbe" + std::to_string(::getpid());
+  const fs::path beside = fs::path(vz::FolderOf(vz::ExePath())) / name;
+  const fs::path inFolder = dir_ / name;
+  // Each copy writes where it lies into its working folder and waits.
+  auto write = [](const fs::path& at) {
+    vztest::WriteFileBytes(at, "#!/bin/sh\necho " + at.string() + " > ran.tmp\nmv ran.tmp ran\nexec sleep 600\n");
+    fs::permissions(at, fs::perms::owner_all);
+  };
+  struct Case {
+    bool inFolder, beside;
+    const fs::path* expected;  // null: nothing started
+  } cases[] = {{false, false, nullptr}, {false, true, &beside}, {true, true, &inFolder}};
+  for (const Case& c : cases) {
+    std::error_code ec;
+    fs::remove(dir_ / "ran", ec);
+    if (c.inFolder) write(inFolder);
+    if (c.beside) write(beside);
+    TAppCompanion companion(dir_.str() + "/", name);
+    const bool started = companion.Start();
+    std::string ran;
+    if (started && WaitFor([&] { return fs::exists(dir_ / "ran"); })) ran = vztest::ReadFileBytes(dir_ / "ran");
+    companion.Stop();
+    fs::remove(inFolder, ec);
+    fs::remove(beside, ec);
+    EXPECT_EQ(started, c.expected != nullptr) << c.inFolder << c.beside;
+    if (c.expected != nullptr) {
+      EXPECT_EQ(ran, c.expected->string() + "\n");
+    }
+    EXPECT_FALSE(companion.Running());
+  }
 }
 
 }  // namespace

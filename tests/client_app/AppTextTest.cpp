@@ -20,6 +20,7 @@ TEST(AppText, LogTextsTakeTheKeysPresentAndKeepTheBuiltInOthers) {
   lang.WriteString("LogRes", "ConnFailure", "连接失败");
   lang.WriteString("LogRes", "AlmType7", "视频遮挡");
   lang.WriteString("LogRes", "AlmType12", "其他报警");
+  lang.WriteString("LogRes", "NoRecDisk", "没有可用的录像磁盘：录像已停止");
   lang.WriteString("Message", "ProgramRun", "not this section");
   TAppLogTexts texts;
   texts.Load(lang);
@@ -27,6 +28,8 @@ TEST(AppText, LogTextsTakeTheKeysPresentAndKeepTheBuiltInOthers) {
   EXPECT_EQ(texts.AlarmTypeNames[7], "视频遮挡");
   EXPECT_EQ(texts.ProgramRun, "Program started");
   EXPECT_EQ(texts.LocalUser, "User");
+  EXPECT_EQ(texts.NoRecDisk, "没有可用的录像磁盘：录像已停止");
+  EXPECT_EQ(texts.RecDiskBack, "Recording disk available again");
   EXPECT_EQ(texts.AlarmTypeName(8), "Video lost");
   EXPECT_EQ(texts.AlarmTypeName(12), "其他报警");
   EXPECT_EQ(texts.AlarmTypeName(13), "Alarm type 13");
