@@ -226,36 +226,6 @@ static_assert(pkt::kLoginReplyDevInfo + sizeof(TDevInfo) == pkt::kLoginReplyVide
 static_assert(pkt::kLoginReplyVideo + 4 * pkt::kVideoExtractSize == pkt::kLoginReplyAudio);
 static_assert(pkt::kLoginReplyAudio + 4 * pkt::kAudioExtractSize <= kPktSize);
 
-void FillLoginExtracts(TLoginReply& reply, const TVideoCfg* video, const TAudioCfg* audio,
-                       int channels) {
-  if (channels < 0) channels = 0;
-  if (channels > pkt::kLoginExtractChannels) channels = pkt::kLoginExtractChannels;
-  for (int i = 0; i < channels; ++i) {
-    if (video != nullptr)
-      std::memcpy(reply.VideoExtract[i], reinterpret_cast<const uint8_t*>(&video[i]) + pkt::kVideoExtractFrom,
-                  pkt::kVideoExtractSize);
-    if (audio != nullptr)
-      std::memcpy(reply.AudioExtract[i], reinterpret_cast<const uint8_t*>(&audio[i]) + pkt::kAudioExtractFrom,
-                  pkt::kAudioExtractSize);
-  }
-}
-
-void BuildLoginReply(const TLoginReply& reply, TCmdPkt& out) {
-  out = NewPkt(kCmdLogin);
-  out.Head.LoginId = reply.LoginId;
-  out.Result = 1;
-  PktPutI32(out, pkt::kLoginReplyLevel, reply.UserLevel);
-  PktPutBytes(out, pkt::kLoginReplyDevInfo, &reply.DevInfo, sizeof reply.DevInfo);
-  for (int i = 0; i < pkt::kLoginExtractChannels; ++i) {
-    PktPutBytes(out, pkt::kLoginReplyVideo + pkt::kVideoExtractSize * i, reply.VideoExtract[i],
-                pkt::kVideoExtractSize);
-    PktPutBytes(out, pkt::kLoginReplyAudio + pkt::kAudioExtractSize * i, reply.AudioExtract[i],
-                pkt::kAudioExtractSize);
-  }
-}
-
-void BuildLoginRefusal(TCmdPkt& out) { out = NewPkt(kCmdLogin); }
-
 // ---- configuration records -------------------------------------------------
 
 namespace {
@@ -507,14 +477,6 @@ bool ParseAlarmEvent(const TCmdPkt& p, TAlarmEvent& out) {
   out.Channel = channel;
   out.Flag = PktGetI32(p, pkt::kAlarmFlag);
   return true;
-}
-
-void BuildAlarmEvent(const TAlarmEvent& ev, TCmdPkt& out) {
-  out = NewPkt(ev.Cmd);
-  PktPutI32(out, pkt::kAlarmType, ev.Type);
-  PktPutU32(out, pkt::kAlarmTime, ev.Time);
-  PktPutI32(out, pkt::kAlarmChannel, ev.Channel);
-  PktPutI32(out, pkt::kAlarmFlag, ev.Flag);
 }
 
 static_assert(pkt::kRecord + pkt::kSiteSurveyEntries * sizeof(TSiteSurveyEntry) <= kPktSize);

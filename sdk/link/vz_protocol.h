@@ -327,12 +327,6 @@ bool ParseLoginReply(const TCmdPkt& p, TLoginReply& out);
 // device information, then each channel's extracts in turn into the single
 // video and audio records (so the last channel's remain).
 void StoreLoginReply(const TLoginReply& reply, TDevCfg& cfg);
-// Device side. Result 1 with the given id; a refusal is a reply with
-// Result 0 and login id 0 (BuildLoginRefusal).
-void FillLoginExtracts(TLoginReply& reply, const TVideoCfg* video, const TAudioCfg* audio,
-                       int channels);
-void BuildLoginReply(const TLoginReply& reply, TCmdPkt& out);
-void BuildLoginRefusal(TCmdPkt& out);
 
 // ---- configuration records -------------------------------------------------
 
@@ -451,7 +445,6 @@ struct TAlarmEvent {
 };
 // False unless code 14 or 15 with a channel that is not negative.
 bool ParseAlarmEvent(const TCmdPkt& p, TAlarmEvent& out);
-void BuildAlarmEvent(const TAlarmEvent& ev, TCmdPkt& out);
 
 // Site survey reply: 30 entries from +24. False unless code 36.
 bool ParseSiteSurvey(const TCmdPkt& p, TSiteSurveyEntry (&out)[pkt::kSiteSurveyEntries]);

@@ -54,18 +54,70 @@ std::vector<uint8_t> FrameUnit(uint32_t marker, uint64_t timeUs, uint8_t chl, bo
   return out;
 }
 
+namespace {
+
+// The device's side of the command packet, written byte by byte at its own
+// offsets rather than with the client's packet code, so a misreading shared
+// by the client's builder and parser cannot pass unnoticed.
+constexpr size_t kPkt = 1460;
+constexpr uint32_t kPacketMarker = 0xAAAAAAAAu;
+constexpr uint32_t kPacketLength = 1452;  // bytes after the length field's unit head
+constexpr size_t kCmdAt = 12, kLoginIdAt = 16, kResultAt = 20;
+constexpr uint32_t kLoginCmd = 1;
+// Login reply: level, device information, then four channels' picture and
+// sound extracts.
+constexpr size_t kLevelAt = 84, kInfoAt = 92, kVideoExtractAt = 272, kAudioExtractAt = 784;
+// Records inside the whole configuration, and the slices of a channel's
+// video and audio record a login reply carries.
+constexpr size_t kCfgInfoAt = 572, kCfgInfoSize = 180, kCfgVideoAt = 2876, kCfgAudioAt = 3024;
+constexpr size_t kVideoFrom = 12, kVideoBytes = 128, kAudioFrom = 8, kAudioBytes = 32;
+// Alarm event fields.
+constexpr size_t kAlarmTypeAt = 24, kAlarmTimeAt = 28, kAlarmChannelAt = 32, kAlarmFlagAt = 56;
+
+void Put32(std::vector<uint8_t>& p, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void PutBytes(std::vector<uint8_t>& p, size_t at, const void* from, size_t n) {
+  if (at > p.size() || p.size() - at < n) return;
+  std::memcpy(p.data() + at, from, n);
+}
+
+// A login answer as this double sends it: markers and length left zero, as
+// the scripted device always has.
+std::vector<uint8_t> LoginRefusal() {
+  std::vector<uint8_t> p(kPkt, 0);
+  Put32(p, kCmdAt, kLoginCmd);
+  return p;
+}
+
+std::vector<uint8_t> LoginReply(uint32_t loginId, int32_t level, const vz::TDevCfg& cfg) {
+  static_assert(sizeof(vz::TDevCfg) >= kCfgAudioAt + kAudioFrom + kAudioBytes);
+  const auto* block = reinterpret_cast<const uint8_t*>(&cfg);
+  std::vector<uint8_t> p = LoginRefusal();
+  Put32(p, kLoginIdAt, loginId);
+  Put32(p, kResultAt, 1);
+  Put32(p, kLevelAt, static_cast<uint32_t>(level));
+  PutBytes(p, kInfoAt, block + kCfgInfoAt, kCfgInfoSize);
+  // One channel: the other three extracts stay zero.
+  PutBytes(p, kVideoExtractAt, block + kCfgVideoAt + kVideoFrom, kVideoBytes);
+  PutBytes(p, kAudioExtractAt, block + kCfgAudioAt + kAudioFrom, kAudioBytes);
+  return p;
+}
+
+}  // namespace
+
 std::vector<uint8_t> AlarmUnit(uint32_t cmd, int32_t type, uint32_t time, int32_t chl, int32_t flag) {
-  vz::TAlarmEvent ev;
-  ev.Cmd = cmd;
-  ev.Type = type;
-  ev.Time = time;
-  ev.Channel = chl;
-  ev.Flag = flag;
-  vz::TCmdPkt p{};
-  vz::BuildAlarmEvent(ev, p);
-  vz::StampPkt(p, 0);
-  const uint8_t* b = vz::PktBytes(p);
-  return std::vector<uint8_t>(b, b + sizeof(p));
+  std::vector<uint8_t> p(kPkt, 0);
+  Put32(p, 0, kPacketMarker);
+  Put32(p, 4, kPacketLength);
+  Put32(p, 8, kPacketMarker);
+  Put32(p, kCmdAt, cmd);
+  Put32(p, kAlarmTypeAt, static_cast<uint32_t>(type));
+  Put32(p, kAlarmTimeAt, time);
+  Put32(p, kAlarmChannelAt, static_cast<uint32_t>(chl));
+  Put32(p, kAlarmFlagAt, static_cast<uint32_t>(flag));
+  return p;
 }
 
 std::vector<uint8_t> StatusUnit(uint8_t chl, uint8_t sample) {
@@ -161,18 +213,10 @@ void FakeDevice::Serve(int fd) {
   while (RecvAll(fd, &req, sizeof(req), stop_)) {
     const uint32_t cmd = req.Head.Cmd;
     if (cmd == vz::kCmdLogin) {
-      vz::TCmdPkt reply{};
-      if (refuse_.load()) {
-        vz::BuildLoginRefusal(reply);
-      } else {
-        vz::TLoginReply r;
-        r.LoginId = 1000 + static_cast<uint32_t>(logins_.fetch_add(1));
-        r.UserLevel = level_;
-        r.DevInfo = cfg_.DevInfo;
-        vz::FillLoginExtracts(r, &cfg_.Video, &cfg_.Audio, 1);
-        vz::BuildLoginReply(r, reply);
-      }
-      if (!SendAll(fd, &reply, sizeof(reply))) break;
+      const std::vector<uint8_t> reply =
+          refuse_.load() ? LoginRefusal()
+                         : LoginReply(1000 + static_cast<uint32_t>(logins_.fetch_add(1)), level_, cfg_);
+      if (!SendAll(fd, reply.data(), reply.size())) break;
     } else if (cmd == vz::kCmdGetAllCfg) {
       uint8_t head[vz::kUnitHeadSize];
       vz::WriteUnitHead(vz::kMarkerCfgBlock, sizeof(cfg_), head);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "DevSim.h"
+#include "FakeDevice.h"
 #include "PlayerEnv.h"
 #include "TestEnv.h"
 #include "VzMessageEvent.h"
@@ -17,17 +18,7 @@
 namespace playertest {
 namespace {
 
-std::vector<uint8_t> FrameUnitForAlarm() {
-  vz::TAlarmEvent ev;
-  ev.Cmd = vz::kCmdAlarmRaised;
-  ev.Type = 1;
-  ev.Time = 1700000000;
-  vz::TCmdPkt pkt{};
-  vz::BuildAlarmEvent(ev, pkt);
-  vz::StampPkt(pkt, 0);
-  const uint8_t* b = vz::PktBytes(pkt);
-  return std::vector<uint8_t>(b, b + sizeof(pkt));
-}
+std::vector<uint8_t> FrameUnitForAlarm() { return AlarmUnit(vz::kCmdAlarmRaised, 1, 1700000000, 0, 0); }
 
 class PlayerLink : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DevicePackets.h"
 #include "vz_fields.h"
 #include "vz_protocol.h"
 #include "vz_values.h"
@@ -174,9 +175,9 @@ TCmdPkt LoginReplyFromDevice(uint32_t loginId, int32_t level) {
     std::memset(&video[ch], 0x10 + ch, sizeof video[ch]);
     std::memset(&audio[ch], 0x20 + ch, sizeof audio[ch]);
   }
-  vz::FillLoginExtracts(r, video, audio, 4);
+  vztest::FillLoginExtracts(r, video, audio, 4);
   TCmdPkt p;
-  vz::BuildLoginReply(r, p);
+  vztest::BuildLoginReply(r, p);
   return p;
 }
 
@@ -204,7 +205,7 @@ TEST(Login, ReplyIsAcceptedOnlyWithCodeResultAndId) {
     EXPECT_EQ(r.LoginId, c.ok ? c.loginId : 0u);
   }
   TCmdPkt refusal;
-  vz::BuildLoginRefusal(refusal);
+  vztest::BuildLoginRefusal(refusal);
   vz::TLoginReply r;
   EXPECT_FALSE(vz::ParseLoginReply(refusal, r));
 }
@@ -257,7 +258,7 @@ TEST(DevicePackets, AlarmEventsWithNegativeChannelsAreIgnored) {
   } cases[] = {{14, 0, true}, {15, 3, true}, {14, -1, false}, {15, INT32_MIN, false}, {13, 0, false}};
   for (const auto& c : cases) {
     TCmdPkt p;
-    vz::BuildAlarmEvent({c.cmd, vz::Alm_DigitalInput, 1234567, c.channel, 1}, p);
+    vztest::BuildAlarmEvent({c.cmd, vz::Alm_DigitalInput, 1234567, c.channel, 1}, p);
     vz::TAlarmEvent ev;
     ASSERT_EQ(vz::ParseAlarmEvent(p, ev), c.ok) << c.cmd << " " << c.channel;
     if (!c.ok) continue;
