@@ -25,6 +25,8 @@ void TAppLogTexts::Load(const TIniFile& ini) {
   Take(ini, "ColorCtrl", ColorCtrl);
   Take(ini, "SystemSetup", SystemSetup);
   Take(ini, "ClearAlarm", ClearAlarm);
+  Take(ini, "NoRecDisk", NoRecDisk);
+  Take(ini, "RecDiskBack", RecDiskBack);
   for (size_t i = 0; i < AlarmTypeNames.size(); ++i) Take(ini, "AlmType" + std::to_string(i), AlarmTypeNames[i]);
   Take(ini, "LocalUser", LocalUser);
 }

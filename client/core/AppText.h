@@ -25,6 +25,9 @@ struct TAppLogTexts {
   std::string ColorCtrl = "Colour adjustment";
   std::string SystemSetup = "System setup";
   std::string ClearAlarm = "Alarm cleared";
+  // The recording disk's state, logged and shown in the console's status line.
+  std::string NoRecDisk = "No usable recording disk: recording stopped";
+  std::string RecDiskBack = "Recording disk available again";
   // The names of the device alarm types 0..12 from "AlmType0".."AlmType12";
   // AlarmTypeName gives a readable name for any other number.
   std::array<std::string, 13> AlarmTypeNames = {

@@ -41,7 +41,7 @@ TConsoleRecording::TConsoleRecording(TApp& app, vz::TConnectEngine& engine,
       eng->Post(vz::TConsoleMsg::RecordState, copy.Id, on ? 1 : 0);
   });
   scheduler_.OnDiskState = [this, hint = std::move(hint)](bool noDisk) {
-    const std::string text = noDisk ? "No usable recording disk: recording stopped" : "Recording disk available again";
+    const std::string text = noDisk ? app_.LogTexts.NoRecDisk : app_.LogTexts.RecDiskBack;
     app_.WriteLog(1, app_.UserName, text);
     if (hint) hint(text);
   };
