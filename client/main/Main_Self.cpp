@@ -23,6 +23,7 @@
 #include "ConsoleSkin.h"
 #include "DevTree.h"
 #include "DevTreeView.h"
+#include "ElideLabel.h"
 #include "ImageList.h"
 #include "LangForm.h"
 #include "PaneStateIcons.h"
@@ -187,9 +188,9 @@ void TFMain::BuildForm() {
     cmd->addWidget(w);
   }
   cmd->addSpacing(16);
-  LblHint = MakeLabel(PnlDevCmd, "LblHint");
+  LblHint = new TElideLabel(PnlDevCmd);  // a long hint ends in "..." and shows whole as its tool tip
+  LblHint->setObjectName("LblHint");
   LblHint->setMinimumWidth(40);
-  LblHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long hint never widens the window
   cmd->addWidget(LblHint, 1);
   left->addWidget(PnlDevCmd);
   body->addLayout(left, 1);
@@ -314,6 +315,13 @@ void TFMain::BuildForm() {
   mFullScreenClose = pmSW->addAction(tr("Leave full screen"));
   mFullScreenClose->setVisible(false);
   for (QAction* a : {mRec, mTalk, mMute}) a->setCheckable(true);
+  // Named, so the language component reaches the popup's items.
+  for (auto [a, name] : {std::pair{mConnect, "mConnect"}, {mDisconn, "mDisconn"}, {mDelete, "mDelete"},
+                         {mSnapshot, "mSnapshot"}, {mRec, "mRec"}, {mTalk, "mTalk"}, {mRemotePlay, "mRemotePlay"},
+                         {mDevSetup, "mDevSetup"}, {mMute, "mMute"}, {mZoom, "mZoom"},
+                         {mFullScreenOpen, "mFullScreenOpen"}, {mFullScreenClose, "mFullScreenClose"}}) {
+    a->setObjectName(name);
+  }
 
   TimState = new QTimer(this);
   TimState->setObjectName("TimState");

@@ -5,19 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../client/ClientTestSupport.h"
 #include "DevControlPanel.h"
 #include "DevSim.h"
+#include "ConsoleSkin.h"
 #include "DspItem.h"
+#include "ElideLabel.h"
+#include "IniFile.h"
+#include "LangFile.h"
 #include "LangMgr.h"
 #include "Main_Self.h"
 #include "SimDevControl.h"
@@ -133,6 +140,15 @@ class DevControl : public testing::Test {
     const TDevRecord* r = PaneRecord(pane);
     return r != nullptr && r->Player != nullptr && !window_->Engine()->WorkerRunning(r->Id) &&
            vzNet_IsConnect(static_cast<vzNetHandle>(r->Player)) && !panel_->VersionOf(r->Id).empty();
+  }
+  // The language manager reads the supplied language files, copied to dir.
+  static void UseSuppliedLanguages(const TLangMgrSettings& settings, const vztest::TempDir& dir) {
+    for (const char* file : {"en.ini", "cn.ini", "tw.ini"}) {
+      std::filesystem::copy_file(std::filesystem::path(VZ_LANG_SOURCE_DIR) / file, dir.path() / file);
+    }
+    TLangMgrSettings mine = settings;
+    mine.Folder = dir.str() + "/";
+    LangMgr().Configure(mine);
   }
   void Select(int pane) {
     window_->BtnDevControl->click();
@@ -380,12 +396,7 @@ namespace {
 TEST_F(DevControl, CaptionsFollowTheLanguage) {
   const TLangMgrSettings before = LangMgr().Settings();
   vztest::TempDir langDir;
-  for (const char* file : {"en.ini", "cn.ini", "tw.ini"}) {
-    std::filesystem::copy_file(std::filesystem::path(VZ_LANG_SOURCE_DIR) / file, langDir.path() / file);
-  }
-  TLangMgrSettings mine = before;
-  mine.Folder = langDir.str() + "/";
-  LangMgr().Configure(mine);
+  UseSuppliedLanguages(before, langDir);
   TDevControlPanel& p = *panel_;
   const auto text = [&p](const char* name) {
     const QObject* o = p.findChild<QObject*>(QString::fromLatin1(name));
@@ -412,6 +423,75 @@ TEST_F(DevControl, CaptionsFollowTheLanguage) {
     p.lblBrightnessSize->setText("140");  // the keypad stays closed: every caption shows
     clienttest::Spin([] { return false; }, 1500);  // pictures arrive
     EXPECT_TRUE(window_->grab().save(qEnvironmentVariable("VZ_SCREENSHOT_DIR") + "/console_ptz_colour_cn.png"));
+  }
+  LangMgr().Configure(before);
+}
+
+// The console's own captions, hints and popup items follow the language: the
+// expected texts are those of each language file. With VZ_SCREENSHOT_DIR the
+// console with its live panes is pictured in Chinese.
+TEST_F(DevControl, ConsoleCaptionsFollowTheLanguage) {
+  const TLangMgrSettings before = LangMgr().Settings();
+  vztest::TempDir langDir;
+  UseSuppliedLanguages(before, langDir);
+  TFMain& w = *window_;
+  // control name -> the text it shows for that key
+  const struct {
+    const char* key;
+    std::function<QString()> shown;
+  } controls[] = {
+      {"BtnLive.Caption", [&w] { return w.BtnLive->text(); }},
+      {"BtnSystem.Caption", [&w] { return w.BtnSystem->text(); }},
+      {"BtnConnect.Caption", [&w] { return w.BtnConnect->text(); }},
+      {"BtnRemotePlay.Hint", [&w] { return w.BtnRemotePlay->toolTip(); }},
+      {"BtnNVRManage.Caption", [&w] { return w.BtnNVRManage->text(); }},
+      {"BtnExit.Hint", [&w] { return w.BtnExit->toolTip(); }},
+      {"BtnSplit16.Hint", [&w] { return w.BtnSplit[6]->toolTip(); }},
+      {"BtnCycle.Hint", [&w] { return w.BtnCycle->toolTip(); }},
+      {"mFullScreenOpen.Caption", [&w] { return w.mFullScreenOpen->text(); }},
+      {"mMute.Caption", [&w] { return w.mMute->text(); }},
+      {"ActNetCfg.Caption", [&w] { return w.ActNetCfg->text(); }},
+  };
+  const struct {
+    const char *language, *file;
+  } languages[] = {{"简体中文", "cn.ini"}, {"繁體中文", "tw.ini"}, {"English", "en.ini"}};
+  std::set<std::string> seen;  // every language gives the captions texts of its own
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    TIniFile ini;
+    ASSERT_TRUE(vz::LoadLangFile((langDir.path() / l.file).string(), &ini));
+    LangMgr().SelectByName(QString::fromUtf8(l.language));
+    for (const auto& c : controls) {
+      const std::string expected = ini.ReadString("TFMain", c.key, "");
+      ASSERT_FALSE(expected.empty()) << c.key;
+      EXPECT_EQ(c.shown().toStdString(), expected) << c.key;
+      seen.insert(expected);
+    }
+  }
+  EXPECT_GE(seen.size(), 3 * std::size(controls) - 2);  // "Playback" is "回放" in both Chinese files
+  // The status line never pushes the window wider: a long text is cut, and
+  // whole in its tool tip.
+  for (const char* language : {"English", "简体中文"}) {
+    LangMgr().SelectByName(QString::fromUtf8(language));
+    w.LblHint->setText("No usable recording disk: recording stopped. Free some space on the recording disk.");
+    w.PnlDevCmd->layout()->activate();
+    const auto* hint = dynamic_cast<const TElideLabel*>(w.LblHint);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->IsElided()) << language;
+    EXPECT_LE(w.LblHint->geometry().right(), w.PnlDevCmd->width()) << language;
+    EXPECT_LE(w.PnlDevCmd->minimumSizeHint().width(), w.PnlDevCmd->width()) << language;
+  }
+  if (!qEnvironmentVariableIsEmpty("VZ_SCREENSHOT_DIR")) {
+    LangMgr().SelectByName(QStringLiteral("简体中文"));
+    const auto skin = std::filesystem::path(VZ_SOUND_DIR).parent_path() / "skin" / "Image" / "";
+    TConsoleSkin::Load(QString::fromStdString(skin.string())).ApplyButtonImages(window_.get());
+    ASSERT_TRUE(clienttest::Spin([&w] {
+      w.resize(1366, 768);
+      return w.width() == 1366;
+    }));
+    clienttest::Spin([] { return false; }, 1500);  // pictures arrive
+    w.LblHint->setText(QString::fromStdString("127.0.0.1 " + app_->LogTexts.ConnFailure));
+    EXPECT_TRUE(w.grab().save(qEnvironmentVariable("VZ_SCREENSHOT_DIR") + "/console_4_cn.png"));
   }
   LangMgr().Configure(before);
 }
