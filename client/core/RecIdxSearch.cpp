@@ -48,7 +48,15 @@ int64_t LocalOfUnix(int64_t unixSeconds) {
 
 uint32_t Clamp32(int64_t v) { return v < 0 ? 0 : v > 0xffffffffLL ? 0xffffffffu : static_cast<uint32_t>(v); }
 
-int64_t DayOf(double dt) { return static_cast<int64_t>(std::floor(dt)); }
+// Times come from index files and queries: a value no day can have (NaN,
+// infinities, far outside the calendar) is pinned to a day far away instead
+// of being converted, which would be undefined.
+int64_t DayOf(double dt) {
+  constexpr double kFar = 1e9;
+  if (!(dt > -kFar)) return -static_cast<int64_t>(kFar);
+  if (!(dt < kFar)) return static_cast<int64_t>(kFar);
+  return static_cast<int64_t>(std::floor(dt));
+}
 
 class TSearch {
  public:

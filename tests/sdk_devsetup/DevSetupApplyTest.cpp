@@ -18,6 +18,7 @@
 #include "NetApiGuard.h"
 #include "SdkTime.h"
 #include "TestEnv.h"
+#include "WaitUntil.h"
 #include "vzSDK.h"
 #include "vz_fields.h"
 #include "vz_protocol.h"
@@ -316,6 +317,9 @@ TEST_F(DevSetupApply, TimeOutsideTheDeviceRangeIsNotSent) {
   EXPECT_FALSE(ApplyTime(Play(), vz::EncodeDateTime(1970, 12, 31, 23, 59)));
   EXPECT_TRUE(Sets().empty());
   ASSERT_TRUE(ApplyTime(Play(), vz::EncodeDateTime(2030, 6, 1, 12)));
+  // The time goes out on the stream connection with no reply, so the call
+  // returns before the device has read it.
+  EXPECT_TRUE(vztest::WaitUntil([&] { return !Sets().empty(); }));
   EXPECT_EQ(Sets(), (std::vector<uint32_t>{vz::kCmdSetTime}));
 }
 
