@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "AxSimSupport.h"
+#include "NetApiGuard.h"
 #include "SplitWindowEx.h"
 #include "VzMessageEvent.h"
 #include "class_FLoginDlg.h"
@@ -68,6 +69,23 @@ TEST_F(AxSim, LoginDialogChoosesTheSubStreamOrCancels) {
   EXPECT_TRUE(c.AxNet_Play(0x5, 1));
   // The mask goes to the sub-stream field of the start packet.
   ASSERT_TRUE(WaitFor([&] { return sim_->StreamMasks(0) == std::vector<uint32_t>{0, 1, 5}; }));
+}
+
+// The audio mask lives in the player (the device keeps streaming its audio),
+// so mute is seen there: silent while muted, the last mask played after.
+TEST_F(AxSim, MuteSilencesThePlayerAndRestoresTheLastAudioMask) {
+  TIAxPlay c;
+  c.resize(640, 480);
+  Aim(c, 0);
+  ASSERT_TRUE(c.AxNet_Connect());
+  ASSERT_TRUE(c.AxNet_Play(0x5, 0x4));
+  const auto* player = vz::api::PlayerOf(c.NetHandle());
+  ASSERT_NE(player, nullptr);
+  c.setProperty("AudioMute", true);
+  EXPECT_EQ(player->AudioPlayMask(), 0u);
+  c.setProperty("AudioMute", false);
+  EXPECT_EQ(player->AudioPlayMask(), 0x4u);
+  EXPECT_TRUE(c.AxNet_Disconn());
 }
 
 TEST_F(AxSim, ColourPropertiesSendOnlyChangesAndClamp) {
