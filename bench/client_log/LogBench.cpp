@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/BenchTiming.h"
 #include "TestEnv.h"
 #include "class_Dbf.h"
 
@@ -67,36 +68,15 @@ LogFolder& Folder() {
   return folder;
 }
 
-// Seconds per iteration, wall clock and this thread's CPU: on a busy shared
-// machine the CPU figure is the steadier one.
-struct PerIteration {
-  double wallS = 0, cpuS = 0;
-};
+using vzbench::PerIteration;
+using vzbench::TimeLoop;
 PerIteration g_search, g_plain;
-
-double ThreadCpuS() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-template <typename F>
-PerIteration TimeLoop(benchmark::State& state, F&& body) {
-  const auto t0 = std::chrono::steady_clock::now();
-  const double cpu0 = ThreadCpuS();
-  for (auto _ : state) body();
-  const double cpu = ThreadCpuS() - cpu0;
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kDays * kPerDay *
-                          static_cast<int64_t>(sizeof(TLogRecord)));
-  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  return {wall / n, cpu / n};
-}
+constexpr int64_t kBytesPerIteration = int64_t{1} * kDays * kPerDay * static_cast<int64_t>(sizeof(TLogRecord));
 
 void BM_SearchEveryFileWhole(benchmark::State& state) {
   LogFolder& f = Folder();
   TLogLst result;
-  g_search = TimeLoop(state, [&] {
+  g_search = TimeLoop(state, kBytesPerIteration, [&] {
     f.dbf->SearchLog(result, 2, f.last, f.first);
     if (result.Count() != kDays * kPerDay / 10000) std::abort();
   });
@@ -105,7 +85,7 @@ void BM_SearchEveryFileWhole(benchmark::State& state) {
 void BM_PlainSequentialRead(benchmark::State& state) {
   LogFolder& f = Folder();
   std::vector<char> buffer(kChunk);
-  g_plain = TimeLoop(state, [&] {
+  g_plain = TimeLoop(state, kBytesPerIteration, [&] {
     uint64_t sum = 0;
     for (const std::string& path : f.files) {
       const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

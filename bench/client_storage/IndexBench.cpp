@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/BenchTiming.h"
 #include "RecIdx.h"
 #include "RecIdxSearch.h"
 #include "TestEnv.h"
@@ -71,28 +72,10 @@ IndexFolder& Folder() {
   return folder;
 }
 
-struct PerIteration {
-  double wallS = 0, cpuS = 0;
-};
+using vzbench::PerIteration;
+using vzbench::TimeLoop;
 PerIteration g_search, g_plain;
-
-double ThreadCpuS() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-template <typename F>
-PerIteration TimeLoop(benchmark::State& state, F&& body) {
-  const auto t0 = std::chrono::steady_clock::now();
-  const double cpu0 = ThreadCpuS();
-  for (auto _ : state) body();
-  const double cpu = ThreadCpuS() - cpu0;
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kDays * kPerDay * static_cast<int64_t>(kRecIdxSize));
-  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  return {wall / n, cpu / n};
-}
+constexpr int64_t kBytesPerIteration = int64_t{1} * kDays * kPerDay * static_cast<int64_t>(kRecIdxSize);
 
 std::string NoFile(const std::string&) { return {}; }
 
@@ -102,7 +85,7 @@ void BM_SearchEveryFileWhole(benchmark::State& state) {
   q.DevIP = "10.9.9.9";  // no record names it
   q.From = f.first;
   q.To = f.last;
-  g_search = TimeLoop(state, [&] {
+  g_search = TimeLoop(state, kBytesPerIteration, [&] {
     if (!SearchRecIdx(f.folder, "", q, NoFile, f.last).empty()) std::abort();
   });
 }
@@ -110,7 +93,7 @@ void BM_SearchEveryFileWhole(benchmark::State& state) {
 void BM_PlainSequentialRead(benchmark::State& state) {
   IndexFolder& f = Folder();
   std::vector<char> buffer(static_cast<size_t>(kPerDay) * kRecIdxSize);
-  g_plain = TimeLoop(state, [&] {
+  g_plain = TimeLoop(state, kBytesPerIteration, [&] {
     uint64_t sum = 0;
     for (const std::string& path : f.files) {
       const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
