@@ -198,48 +198,39 @@ bool RewriteRecIdxImpl(const std::string& file, uint64_t pos, const TRecIdx& r,
   return PwriteAll(f.fd(), bytes, kRecIdxSize, pos);
 }
 
-std::string ReadRecIdxBytes(const std::string& file) {
-  TLockedFd f(file, O_RDONLY, LOCK_SH);
-  if (f.fd() < 0) return {};
-  struct stat st {};
-  if (::fstat(f.fd(), &st) != 0 || st.st_size <= 0) return {};
-  std::string bytes(static_cast<size_t>(st.st_size) / kRecIdxSize * kRecIdxSize, '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::pread(f.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+uint8_t* TRecIdxBuffer::Room(size_t n) {
+  if (n > capacity_) {
+    data_.reset(new uint8_t[n]);  // default-initialised: not cleared
+    capacity_ = n;
+    size_ = 0;
   }
-  bytes.resize(done / kRecIdxSize * kRecIdxSize);
-  return bytes;
+  return data_.get();
 }
 
-bool ReadRecIdxInto(const std::string& file, std::vector<uint8_t>& buffer) {
-  buffer.clear();
+bool ReadRecIdxInto(const std::string& file, TRecIdxBuffer& buffer) {
+  buffer.SetSize(0);
   TLockedFd f(file, O_RDONLY, LOCK_SH);
   if (f.fd() < 0) return false;
   struct stat st {};
   if (::fstat(f.fd(), &st) != 0) return false;
   const size_t want = static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) / kRecIdxSize * kRecIdxSize;
-  if (buffer.capacity() < want) buffer.reserve(want);
-  buffer.resize(want);
+  uint8_t* data = buffer.Room(want);
   size_t done = 0;
   while (done < want) {
-    const ssize_t n = ::pread(f.fd(), buffer.data() + done, want - done, static_cast<off_t>(done));
+    const ssize_t n = ::pread(f.fd(), data + done, want - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  buffer.resize(done / kRecIdxSize * kRecIdxSize);
+  buffer.SetSize(done / kRecIdxSize * kRecIdxSize);
   return true;
 }
 
 std::vector<TRecIdxAt> ReadAllRecIdx(const std::string& file) {
-  const std::string bytes = ReadRecIdxBytes(file);
+  TRecIdxBuffer bytes;
   std::vector<TRecIdxAt> out;
+  if (!ReadRecIdxInto(file, bytes)) return out;
   out.reserve(bytes.size() / kRecIdxSize);
-  for (size_t p = 0; p + kRecIdxSize <= bytes.size(); p += kRecIdxSize)
-    out.push_back({p, UnpackRecIdx(reinterpret_cast<const uint8_t*>(bytes.data() + p))});
+  for (size_t p = 0; p + kRecIdxSize <= bytes.size(); p += kRecIdxSize) out.push_back({p, UnpackRecIdx(bytes.data() + p)});
   return out;
 }

@@ -22,6 +22,7 @@
 // exclusive to write), so readers in this and other processes (the companion)
 // never see half a record.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,11 +74,26 @@ struct TRecIdxAt {
   TRecIdx Rec;
 };
 std::vector<TRecIdxAt> ReadAllRecIdx(const std::string& file);
-// The file's whole bytes under a shared lock, cut to whole records.
-std::string ReadRecIdxBytes(const std::string& file);
-// The same into a buffer the caller keeps from file to file (resized to the
-// bytes read); false when the file cannot be read.
-bool ReadRecIdxInto(const std::string& file, std::vector<uint8_t>& buffer);
+// A read buffer kept from file to file. Growing it leaves the new bytes
+// unset (a read fills them at once): a vector would clear every byte first,
+// a second pass over each file as long as the read itself.
+class TRecIdxBuffer {
+ public:
+  const uint8_t* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+  // Room for n bytes; the contents are unspecified until written.
+  uint8_t* Room(size_t n);
+  void SetSize(size_t n) { size_ = n <= capacity_ ? n : capacity_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  size_t capacity_ = 0;
+  size_t size_ = 0;
+};
+// The file's whole records under a shared lock, into a buffer the caller
+// keeps from file to file (a torn tail left out); false when the file cannot
+// be read.
+bool ReadRecIdxInto(const std::string& file, TRecIdxBuffer& buffer);
 
 // Implementation of the template: the locked read-compare-write.
 bool RewriteRecIdxImpl(const std::string& file, uint64_t pos, const TRecIdx& r, bool (*check)(const TRecIdx&, const void*),

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <unordered_set>
 
 #include "RecIdx.h"
@@ -58,80 +59,99 @@ int64_t DayOf(double dt) {
   return static_cast<int64_t>(std::floor(dt));
 }
 
+template <typename T>
+T Get(const uint8_t* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
 class TSearch {
  public:
   TSearch(const TRecSearchQuery& q, const TRecPathResolver& resolve, double now)
-      : q_(q), resolve_(resolve), now_(now), fromDay_(DayOf(q.From)), toDay_(DayOf(q.To)) {}
+      : q_(q), resolve_(resolve), now_(now), fromDay_(DayOf(q.From)), toDay_(DayOf(q.To)) {
+    // DayOf(start) lies in fromDay_..toDay_ exactly when a finite start lies
+    // in [dayLo_, dayHi_): a day pinned at the far end takes every start
+    // beyond it, so the bound there is open.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    dayLo_ = fromDay_ <= DayOf(-kInf) ? -kInf : static_cast<double>(fromDay_);
+    dayHi_ = toDay_ >= DayOf(kInf) ? kInf : static_cast<double>(toDay_) + 1;
+    // The stored address is its field up to the first NUL: an asked one
+    // longer than the field or holding a NUL names no record.
+    ipMatchable_ = q.DevIP.size() <= kRecIdxIPBytes && q.DevIP.find('\0') == std::string::npos;
+  }
 
   bool Full() const { return out_.size() >= q_.MaxCount; }
 
   // Visits a file's records last to first; legacy applies the legacy rules.
-  // The cheap tests run on the raw bytes; only records that pass them are unpacked.
+  // The tests on the raw bytes come first and in the loop's own locals (the
+  // bytes could alias any field); only a record that passes every test that
+  // needs no file is turned into texts.
   void VisitFile(const std::string& file, bool legacy) {
-    ReadRecIdxInto(file, buffer_);
+    if (!ReadRecIdxInto(file, buffer_)) return;
     const uint8_t* base = buffer_.data();
+    const int32_t kindAsked = q_.Kind;
+    const double lo = dayLo_, hi = dayHi_;
+    const bool dayBounded = !legacy, byDevice = legacy || !q_.DevIP.empty();
     for (size_t n = buffer_.size() / kRecIdxSize; n > 0 && !Full(); --n) {
       const uint8_t* rec = base + (n - 1) * kRecIdxSize;
       const uint8_t kind = rec[149];
       if (kind < 1 || kind > 2) continue;
-      double start;
-      std::memcpy(&start, rec + 128, sizeof start);
-      if (!legacy && std::isfinite(start)) {
-        const int64_t day = DayOf(start);
-        if (day < fromDay_ || day > toDay_) break;
-      }
-      if (kind != q_.Kind || rec[151] != 0) continue;
-      if ((legacy || !q_.DevIP.empty()) && !SameDevice(rec)) continue;
-      Visit(UnpackRecIdx(rec), legacy);
+      const double start = Get<double>(rec + 128);
+      // A start on a day outside the asked ones ends the file (one no day
+      // can have, NaN or infinite, is only skipped, below).
+      if (dayBounded && !(start >= lo && start < hi) && std::isfinite(start)) break;
+      if (kind != kindAsked || rec[151] != 0) continue;
+      if (byDevice && !SameDevice(rec)) continue;
+      Visit(rec, start, legacy);
     }
   }
 
   // The record's address and channel are the asked ones.
   bool SameDevice(const uint8_t* rec) const {
-    if (rec[148] != q_.Chl) return false;
-    const char* ip = reinterpret_cast<const char*>(rec);
-    const size_t len = strnlen(ip, kRecIdxIPBytes);
-    return len == q_.DevIP.size() && std::memcmp(ip, q_.DevIP.data(), len) == 0;
+    if (rec[148] != q_.Chl || !ipMatchable_) return false;
+    const size_t len = q_.DevIP.size();
+    return (len == kRecIdxIPBytes || rec[len] == 0) && std::memcmp(rec, q_.DevIP.data(), len) == 0;
   }
 
   std::vector<TRecSearchResult> Take() { return std::move(out_); }
 
  private:
-  void Visit(const TRecIdx& r, bool legacy) {
-    if (r.Invalid != 0) return;
-    if (!std::isfinite(r.Start) || !std::isfinite(r.End)) return;
-    if (r.Start < q_.From) return;
+  // A record of the asked kind and device, not marked invalid.
+  void Visit(const uint8_t* rec, double start, bool legacy) {
+    const double end = Get<double>(rec + 136);
+    if (!std::isfinite(start) || !std::isfinite(end)) return;
+    if (start < q_.From) return;
     // A recording that began after To lies outside the range, running or not.
-    if (r.Start > q_.To) return;
-    if (r.End != 0 && DayOf(r.End) == toDay_ && r.End > q_.To) return;
-    if (legacy && r.End > q_.To) return;
-    if (legacy || !q_.DevIP.empty()) {
-      if (r.DevIP != q_.DevIP || r.Chl != q_.Chl) return;
-    }
-    if (q_.Port > 0 && r.Port > 0 && q_.Port != r.Port) return;
-    if (r.Kind != q_.Kind) return;
-    const std::string path = resolve_(r.Path);
+    if (start > q_.To) return;
+    if (end != 0 && DayOf(end) == toDay_ && end > q_.To) return;
+    if (legacy && end > q_.To) return;
+    const int32_t port = Get<int32_t>(rec + 60);
+    if (q_.Port > 0 && port > 0 && q_.Port != port) return;
+    const char* stored = reinterpret_cast<const char*>(rec + 64);
+    storedPath_.assign(stored, strnlen(stored, kRecIdxPathBytes));
+    std::string path = resolve_(storedPath_);
     const TFileInfo info = StatFile(path);
     if (!info.Exists) return;
-    uint32_t size = r.Size;
+    uint32_t size = Get<uint32_t>(rec + 144);
     if (size <= kEmptyFileBytes) {
       if (info.Size <= kEmptyFileBytes) return;
       size = Clamp32(static_cast<int64_t>(std::min<uint64_t>(info.Size, 0xffffffffu)));
     }
     if (!seen_.insert(path).second) return;
     TRecSearchResult res;
-    res.Path = path;
-    res.Chl = r.Chl;
-    res.Kind = r.Kind;
+    res.Chl = rec[148];
+    res.Kind = rec[149];
     res.Size = size;
-    const int64_t start = LocalSecondsOf(r.Start);
-    res.Start = Clamp32(start);
-    if (r.End != 0) {
-      res.End = Clamp32(LocalSecondsOf(r.End));
-    } else if (now_ - r.Start >= kEstimateAfterDays) {
-      res.End = info.HasBirth ? Clamp32(start + (info.ModifiedUnix - info.BirthUnix))
+    const int64_t startSecs = LocalSecondsOf(start);
+    res.Start = Clamp32(startSecs);
+    if (end != 0) {
+      res.End = Clamp32(LocalSecondsOf(end));
+    } else if (now_ - start >= kEstimateAfterDays) {
+      res.End = info.HasBirth ? Clamp32(startSecs + (info.ModifiedUnix - info.BirthUnix))
                               : Clamp32(LocalOfUnix(info.ModifiedUnix));
     }
+    res.Path = std::move(path);
     out_.push_back(std::move(res));
   }
 
@@ -139,8 +159,11 @@ class TSearch {
   const TRecPathResolver& resolve_;
   const double now_;
   const int64_t fromDay_, toDay_;
+  double dayLo_ = 0, dayHi_ = 0;
+  bool ipMatchable_ = false;
   std::unordered_set<std::string> seen_;
-  std::vector<uint8_t> buffer_;  // one file's bytes, kept from file to file
+  std::string storedPath_;   // one record's stored path, kept from record to record
+  TRecIdxBuffer buffer_;     // one file's bytes, kept from file to file
   std::vector<TRecSearchResult> out_;
 };
 
