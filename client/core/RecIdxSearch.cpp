@@ -88,12 +88,12 @@ class TSearch {
   // bytes could alias any field); only a record that passes every test that
   // needs no file is turned into texts.
   void VisitFile(const std::string& file, bool legacy) {
-    if (!ReadRecIdxInto(file, buffer_)) return;
+    if (Full() || !ReadRecIdxInto(file, buffer_)) return;
     const uint8_t* base = buffer_.data();
     const int32_t kindAsked = q_.Kind;
     const double lo = dayLo_, hi = dayHi_;
     const bool dayBounded = !legacy, byDevice = legacy || !q_.DevIP.empty();
-    for (size_t n = buffer_.size() / kRecIdxSize; n > 0 && !Full(); --n) {
+    for (size_t n = buffer_.size() / kRecIdxSize; n > 0; --n) {
       const uint8_t* rec = base + (n - 1) * kRecIdxSize;
       const uint8_t kind = rec[149];
       if (kind < 1 || kind > 2) continue;
@@ -104,6 +104,7 @@ class TSearch {
       if (kind != kindAsked || rec[151] != 0) continue;
       if (byDevice && !SameDevice(rec)) continue;
       Visit(rec, start, legacy);
+      if (Full()) break;  // only a visit adds
     }
   }
 

@@ -4,8 +4,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "RecIdx.h"
 #include "StorageFixture.h"
@@ -171,6 +177,67 @@ TEST_F(SearchTest, DayFilesVisitedInNameOrderWhateverTheDirectoryOrder) {
   q.From = DT(2026, 3, 9);
   q.To = DT(2026, 3, 15, 23);
   EXPECT_EQ(Names(mgr_->Search(q)), (std::vector<std::string>{"d15", "d14", "d13", "d12", "d11", "d10", "d9"}));
+}
+
+TEST_F(SearchTest, RecordBytesThatEndAFileOrNameAnotherDevice) {
+  // Each case writes one day's file, in file order (searched last to first),
+  // with bytes no writer here would make: times that are no time, kinds that
+  // are no kind, addresses that only begin like the asked one or fill their
+  // field without a NUL.
+  const double h = 1.0 / 24;
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const std::string full(kRecIdxIPBytes, 'a');
+  struct TRec {
+    const char* name;
+    std::string ip;
+    double hour;  // from the case's day
+    uint8_t kind;
+  };
+  struct TCase {
+    const char* what;
+    std::string ip;
+    std::vector<TRec> recs;
+    std::vector<std::string> expected;
+  };
+  const TCase cases[] = {
+      {"a start on an earlier day ends the file", kA, {{"a1", kA, 1, 1}, {"a2", kA, -1, 1}, {"a3", kA, 2, 1}}, {"a3"}},
+      {"a start on a later day ends the file", kA, {{"b1", kA, 1, 1}, {"b2", kA, 30, 1}, {"b3", kA, 2, 1}}, {"b3"}},
+      {"a start that is no time is skipped", kA, {{"c1", kA, 1, 1}, {"c2", kA, nan, 1}, {"c3", kA, inf, 1}, {"c4", kA, -inf, 1}},
+       {"c1"}},
+      {"a record of no kind never ends the file", kA, {{"d1", kA, 1, 1}, {"d2", kA, -100, 0}, {"d3", kA, 100, 9}}, {"d1"}},
+      {"an address matches whole", kA, {{"e1", kA, 1, 1}, {"e2", "10.0.0.50", 2, 1}, {"e3", "10.0.0.", 3, 1}}, {"e1"}},
+      {"a field full of address", full, {{"f1", full, 1, 1}, {"f2", full.substr(1), 2, 1}}, {"f1"}},
+      {"an asked address longer than the field", full + "a", {{"g1", full, 1, 1}}, {}},
+      {"an asked address with a NUL", std::string(kA) + '\0', {{"h1", kA, 1, 1}}, {}},
+  };
+  int day = 1;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double d = DT(2026, 4, day++);
+    const std::string index = mgr_->IndexFolder() + RecIdxDayName(d);
+    const int fd = ::open(index.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(fd, 0);
+    for (const TRec& r : c.recs) {
+      WriteFile(root_ + "/Rec/" + r.name + ".av", 5000);
+      TRecIdx rec;
+      rec.Port = 7000;
+      rec.Path = std::string("D:/Rec/") + r.name + ".av";
+      rec.Start = d + r.hour * h;
+      rec.End = std::isfinite(rec.Start) ? rec.Start + h / 6 : 0;
+      rec.Size = 5000;
+      rec.Kind = r.kind;
+      uint8_t bytes[kRecIdxSize];
+      ASSERT_TRUE(PackRecIdx(rec, bytes));
+      std::memcpy(bytes, r.ip.data(), std::min(r.ip.size(), kRecIdxIPBytes));
+      ASSERT_EQ(::write(fd, bytes, sizeof bytes), static_cast<ssize_t>(sizeof bytes));
+    }
+    ::close(fd);
+    TRecSearchQuery q;
+    q.DevIP = c.ip;
+    q.From = d;
+    q.To = d + 1 - h / 60;
+    EXPECT_EQ(Names(mgr_->Search(q)), c.expected);
+  }
 }
 
 }  // namespace
