@@ -611,6 +611,11 @@ void TConnectEngine::HandleMessage(const TConsoleMessageEvent& m) {
       ActState();
       break;
     case TConsoleMsg::RecordState:
+      // Every recording's start gives its player the current lengths
+      // (normal, no pre-alarm, alarm). Here and not in the SDK's event: the
+      // player belongs to this thread.
+      if (m.Value() != 0 && r->Player != nullptr)
+        vzNet_SetRecTimeLen(static_cast<vzNetHandle>(r->Player), settings_.RecTimeLenNml, 0, settings_.RecTimeLenAlm);
       SetPaneState(id, kSlotRecording, m.Value() != 0);
       ActState();
       break;
