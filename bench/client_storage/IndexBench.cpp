@@ -4,7 +4,10 @@
 // that must read everything asks for a device no record names, over the whole
 // year, so every file is read whole and no file is looked at; the reference
 // reads the same files front to back into a buffer and touches every record.
-// The ratio search / plain read is printed at the end (goal: at most 1.5).
+// What the search does beyond that read is its own work: the listing and its
+// sort, a shared lock and a size per file, the tests on every record.
+// The ratios search / plain read, wall and CPU, are printed at the end (goal:
+// at most 1.5).
 // A channel's newest 100 over the year is shown for scale.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

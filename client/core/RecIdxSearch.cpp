@@ -112,7 +112,10 @@ class TSearch {
   bool SameDevice(const uint8_t* rec) const {
     if (rec[148] != q_.Chl || !ipMatchable_) return false;
     const size_t len = q_.DevIP.size();
-    return (len == kRecIdxIPBytes || rec[len] == 0) && std::memcmp(rec, q_.DevIP.data(), len) == 0;
+    if (len < kRecIdxIPBytes && rec[len] != 0) return false;
+    // Addresses of one site differ mostly at their end: looked at first.
+    if (len > 0 && rec[len - 1] != static_cast<uint8_t>(q_.DevIP[len - 1])) return false;
+    return std::memcmp(rec, q_.DevIP.data(), len) == 0;
   }
 
   std::vector<TRecSearchResult> Take() { return std::move(out_); }
