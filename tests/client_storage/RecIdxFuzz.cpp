@@ -29,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   q.DevIP = "";
   q.From = 0;
   q.To = 1e6;
-  (void)SearchRecIdx(folder, file, q, [](const std::string& s) { return "/nonexistent/" + s; }, 46000.0);
+  const auto resolve = [](const std::string& s) { return "/nonexistent/" + s; };
+  (void)SearchRecIdx(folder, file, q, resolve, 46000.0);
+  // An asked address, as long as the field allows: compared in place.
+  q.DevIP = std::string(kRecIdxIPBytes, '1');
+  (void)SearchRecIdx(folder, "", q, resolve, 46000.0);
   return 0;
 }
