@@ -8,7 +8,8 @@
 // sort, a shared lock and a size per file, the tests on every record.
 // The ratios search / plain read, wall and CPU, are printed at the end (goal:
 // at most 1.5).
-// A channel's newest 100 over the year is shown for scale.
+// A channel's newest 100 over the year (five days' files read, every found
+// recording looked at on disk) is shown for scale.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
@@ -31,6 +32,9 @@ namespace {
 constexpr int kDays = 365;
 constexpr int kChannels = 64;
 constexpr int kPerDay = kChannels * 24;
+constexpr const char* kAskedIP = "10.0.3.5";
+constexpr uint8_t kAskedChl = 2;
+constexpr int kAskedDays = 5;
 
 struct IndexFolder {
   vztest::TempDir dir;
@@ -59,6 +63,15 @@ struct IndexFolder {
         std::snprintf(name, sizeof name, "D:/Rec/%s_7000/%03d_%02d_%d.av", r.DevIP.c_str(), d, hour, r.Chl);
         r.Path = name;
         PackRecIdx(r, day.data() + static_cast<size_t>(i) * kRecIdxSize);
+        // The asked channel's recordings of the last days exist (empty: the
+        // index has their sizes), enough for its newest 100.
+        if (r.DevIP == kAskedIP && r.Chl == kAskedChl && d >= kDays - kAskedDays) {
+          const std::string file = dir.str() + (name + 2);  // "D:" is the root
+          std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+          const int rfd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+          if (rfd < 0) std::abort();
+          ::close(rfd);
+        }
       }
       const std::string path = folder + RecIdxDayName(start);
       const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -114,13 +127,15 @@ void BM_PlainSequentialRead(benchmark::State& state) {
 void BM_SearchChannelNewestHundred(benchmark::State& state) {
   IndexFolder& f = Folder();
   TRecSearchQuery q;
-  q.DevIP = "10.0.3.5";
-  q.Chl = 2;
+  q.DevIP = kAskedIP;
+  q.Chl = kAskedChl;
   q.From = f.first;
   q.To = f.last;
-  // Every file "exists": the resolver names this program's own binary.
-  const auto resolve = [](const std::string&) { return std::string("/proc/self/exe"); };
-  for (auto _ : state) benchmark::DoNotOptimize(SearchRecIdx(f.folder, "", q, resolve, f.last));
+  const std::string root = f.dir.str();
+  const auto resolve = [&](const std::string& stored) { return root + stored.substr(2); };
+  for (auto _ : state) {
+    if (SearchRecIdx(f.folder, "", q, resolve, f.last).size() != 100) std::abort();
+  }
 }
 
 BENCHMARK(BM_SearchEveryFileWhole)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
