@@ -200,7 +200,7 @@ bool RewriteRecIdxImpl(const std::string& file, uint64_t pos, const TRecIdx& r,
 
 uint8_t* TRecIdxBuffer::Room(size_t n) {
   if (n > capacity_) {
-    data_.reset(new uint8_t[n]);  // default-initialised: not cleared
+    data_ = std::make_unique_for_overwrite<uint8_t[]>(n);  // not cleared
     capacity_ = n;
     size_ = 0;
   }
