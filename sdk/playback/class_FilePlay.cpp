@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DecodePriority.h"
+#include "DspGeometry.h"
 #include "FileUtils.h"
 #include "LogWriter.h"
 #include "WaveFormat.h"
@@ -26,10 +27,6 @@ int64_t NowMs() {
 }
 
 }  // namespace
-
-double CropFactorForWidth(int32_t width) {
-  return (width == 176 || width == 352 || width == 720) ? 0.04 : 0.0;
-}
 
 TFilePlay::TFilePlay(TParts parts) : parts_(std::move(parts)), sound_(parts_.sound) {}
 
@@ -70,7 +67,7 @@ bool TFilePlay::Init(const std::string& path) {
   const int32_t height = header_.Video.Height;
   // A decoder that cannot open only leaves the picture dark; sound and
   // progress still play.
-  video_->Configure(header_.Video.Codec, width, height, CropFactorForWidth(width), header_.Audio.Codec);
+  video_->Configure(header_.Video.Codec, width, height, EdgeCropForWidth(width), header_.Audio.Codec);
   video_->SetDrawHook([this](void* dc, int32_t channel) {
     TCallbacks cb;
     {

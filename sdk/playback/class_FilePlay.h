@@ -168,8 +168,4 @@ class TFilePlay : public std::enable_shared_from_this<TFilePlay> {
   std::unique_ptr<TFileOverlay> overlay_;
 };
 
-// Crop factor of the shown picture: 4 % at each edge for the widths that
-// carry a border.
-double CropFactorForWidth(int32_t width);
-
 }  // namespace vz
