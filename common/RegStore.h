@@ -1,5 +1,5 @@
 #pragma once
-// The per-user settings store that stands in for the registry.
+// The per-user settings store: one INI file per key.
 //
 // A key is a file: "SoftWare\vzSurveillance" is
 // $XDG_CONFIG_HOME/vzSoft/SoftWare/vzSurveillance.ini ($HOME/.config when

@@ -108,7 +108,7 @@ bool Newer(const Hit& a, const Hit& b) {
   return a.index > b.index;
 }
 
-// The newest kMax hits seen so far: a heap whose front is the oldest kept.
+// The newest max hits seen so far: a heap whose front is the oldest kept.
 class NewestHits {
  public:
   explicit NewestHits(size_t max) : max_(max) { hits_.reserve(max); }

@@ -1,9 +1,11 @@
 #pragma once
-// The live view of the client until the full main window exists: one pane per
-// camera, each pane a native child window into which that camera's player
-// draws. Players are connected on threads of their own, because a connect
-// blocks for up to its time-out; a player that cannot connect keeps retrying
-// on its own (automatic reconnection).
+// The cameras given on the command line (--camera) and a bare live view of
+// them: one pane per camera, each pane a native child window into which that
+// camera's player draws. The console does not use TLiveGrid (its panes are
+// TFMain's pane grid); tests use it as the smallest host of players.
+// Players are connected on threads of their own, because a connect blocks
+// for up to its time-out; a player that cannot connect keeps retrying on its
+// own (automatic reconnection).
 #include <QWidget>
 #include <atomic>
 #include <memory>
