@@ -12,8 +12,7 @@ namespace vz {
 // Starts file (searched along PATH when it holds no "/") with arguments,
 // in folder (the caller's working folder when empty). True when the program
 // started; false when it is missing, not executable or folder is unusable.
-bool Execute(const std::string& file, const std::vector<std::string>& arguments = {},
-             const std::string& folder = {});
+bool Execute(const std::string& file, const std::vector<std::string>& arguments = {}, const std::string& folder = {});
 // Opens a folder, file or URL with the desktop's handler: xdg-open, started
 // as Execute starts a program.
 bool OpenWithDesktop(const std::string& target);

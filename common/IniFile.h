@@ -62,8 +62,8 @@ class TIniFile {
 
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
-  std::vector<std::string> Sections() const;                       // file order
-  std::vector<std::string> Keys(std::string_view section) const;   // file order
+  std::vector<std::string> Sections() const;                      // file order
+  std::vector<std::string> Keys(std::string_view section) const;  // file order
   void EraseSection(std::string_view section);
   void DeleteKey(std::string_view section, std::string_view key);
   void Clear();

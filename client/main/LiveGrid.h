@@ -44,12 +44,12 @@ class TLiveGrid : public QWidget {
  private:
   struct Pane {
     TLiveCamera Camera;
-    QWidget* Widget = nullptr;   // owned by the grid's widget tree
+    QWidget* Widget = nullptr;  // owned by the grid's widget tree
     vzNetHandle Player = nullptr;
-    vzDspInfo Dsp{};             // read by the player's decoding thread while registered:
-                                 // changed only while off the player's list
-    bool Registered = false;     // GUI thread only
-    std::thread Connector;       // the first Connect + Play; joined before the player is freed
+    vzDspInfo Dsp{};          // read by the player's decoding thread while registered:
+                              // changed only while off the player's list
+    bool Registered = false;  // GUI thread only
+    std::thread Connector;    // the first Connect + Play; joined before the player is freed
   };
   void LayoutPanes();
   static void ConnectAndPlay(Pane* pane);
