@@ -164,11 +164,20 @@ TDevRecord* TDevLst::Find(std::string_view devIP, uint16_t dataPort, uint8_t chl
   return FindLocked(devIP, dataPort, chl);
 }
 
+// Only what the lock guards leaves the registry: the run-time fields belong to
+// the GUI thread, and copying them here on an SDK thread would race with it.
+void TDevLst::CopyListed(const TDevRecord& r, TDevRecord& out) {
+  out = TDevRecord{};
+  vz::CopyPersistent(out, r);
+  out.MergeMark = r.MergeMark;
+  out.Id = r.Id;
+}
+
 bool TDevLst::CopyById(uint32_t id, TDevRecord& out) const {
   std::lock_guard<std::mutex> lock(lock_);
   for (const auto& r : list_) {
     if (r->Id == id) {
-      out = *r;
+      CopyListed(*r, out);
       return true;
     }
   }
@@ -189,7 +198,7 @@ bool TDevLst::FindCopy(std::string_view devIP, uint16_t dataPort, uint8_t chl, T
   std::lock_guard<std::mutex> lock(lock_);
   const TDevRecord* r = FindLocked(devIP, dataPort, chl);
   if (r == nullptr) return false;
-  out = *r;
+  CopyListed(*r, out);
   return true;
 }
 

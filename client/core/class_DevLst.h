@@ -77,7 +77,9 @@ class TDevLst {
   TDevRecord* FindById(uint32_t id);
   // First record with this DevIP, DataPort and Chl; nullptr when none.
   TDevRecord* Find(std::string_view devIP, uint16_t dataPort, uint8_t chl);
-  // Copies for threads other than the GUI thread. False when not found.
+  // Copies for threads other than the GUI thread: the persistent fields,
+  // MergeMark and Id; the run-time fields are left at their defaults. False
+  // when not found.
   bool CopyById(uint32_t id, TDevRecord& out) const;
   bool FindCopy(std::string_view devIP, uint16_t dataPort, uint8_t chl, TDevRecord& out) const;
   // Sets a record's schedule (RecStyle, RecStreamType, Plan) under the lock.
@@ -157,6 +159,7 @@ class TDevLst {
   static uint32_t NextId();  // unique per process, never 0
   int IndexOfLocked(const TDevRecord* r) const;
   TDevRecord* FindLocked(std::string_view devIP, uint16_t dataPort, uint8_t chl) const;
+  static void CopyListed(const TDevRecord& r, TDevRecord& out);
   int AddOrReplaceLocked(std::unique_ptr<TDevRecord> r);
   bool SaveDeviceLocked(const TDevRecord& r);
   std::vector<TDevRecord*> TreeOrderLocked() const;

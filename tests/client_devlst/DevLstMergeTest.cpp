@@ -81,6 +81,10 @@ TEST(DevLstList, KeysIdsAndPanes) {
   TDevRecord copy;
   EXPECT_TRUE(lst.CopyById(id, copy));
   EXPECT_EQ(std::string(vz::FieldText(copy.DevName)), "renamed");
+  EXPECT_EQ(copy.Id, id);
+  // The run-time fields are the GUI thread's: a copy for another thread
+  // never reads them.
+  EXPECT_EQ(copy.Player, nullptr);
   EXPECT_TRUE(lst.FindCopy("10.0.0.1", 5000, 0, copy));
   EXPECT_FALSE(lst.CopyById(0, copy));
   EXPECT_EQ(lst.Get(3), nullptr);
