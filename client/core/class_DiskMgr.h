@@ -18,7 +18,7 @@
 // No disk. While no slot is usable the record folder is "" (the recorder's
 // start fails; nothing is written to the system disk or the current folder)
 // and NoDisk() is true; each change of that state is logged once, and the
-// console clears the players' folders and shows it (RecordScheduler).
+// console clears the players' folders and shows it (TRecScheduler).
 //
 // Index. The index folder is the program folder's "vzRecIdx/" (a root may be
 // unmounted; the index must not vanish with it). Its files are named after
