@@ -177,7 +177,7 @@ class TAxPlay : public vz::TPlay {
   void SetOnRenderAfter(TRenderAfterHook hook);
   void SetOnStatus(TStatusHook hook);
   void SetOnAudioRaw(TAudioRawHook hook);
-  // For the renderer: raises OnRenderAfter.
+  // For the video unit's host (IVideoHost::PictureDrawn): raises OnRenderAfter.
   void RaiseRenderAfter(uintptr_t dc, int32_t chl);
 
   // ---- for the units the player owns ----
@@ -234,7 +234,8 @@ class TAxPlay : public vz::TPlay {
   bool DisConnLocked();
   bool PlayLocked();
   bool StopLocked();
-  void OnFrame(const uint8_t* frame, uint32_t total);
+  // The frame handler's OnFrame seam: every parsed frame, first.
+  void OnFrame(const vz::TFrameView& frame);
   void HandleEventPacket(const uint8_t* unit, uint32_t unit_bytes);
   void HandleStatus(const uint8_t* body, uint32_t body_len);
   // Cuts short a read in flight on the stream socket.
@@ -244,6 +245,9 @@ class TAxPlay : public vz::TPlay {
   // record it moved into the player's copy; false when not connected.
   bool WithCmdConn(const std::function<bool(TAxConn&)>& op, std::optional<vz::TRecordKind> copy);
   void RebuildWaveOut(const vz::TAudioCfg& cfg);
+  // Hands the video record of the configuration copy to the video unit,
+  // whose overlays and codec choice use it; with cfg_lock held.
+  void PushVideoCfgLocked();
   void ApplyStreamSource();
 
   std::unique_ptr<TImpl> impl_;
