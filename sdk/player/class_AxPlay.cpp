@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "NetUtils.h"
 #include "PlayParts.h"
 #include "SdkTime.h"
+#include "SyncLock.h"
 #include "Timers.h"
 #include "VzMessageEvent.h"
 #include "WaveFormat.h"
@@ -31,7 +31,6 @@ using vz::TDevCfg;
 namespace {
 
 constexpr uint32_t kReadTimeoutMs = 5000;
-constexpr uint32_t kRawTimeoutMs = 3000;
 constexpr int kIdleSleepMs = 10;
 constexpr int kStreamReadAhead = 128 * 1024;
 // The reader is behind its camera when at least this much more has come
@@ -57,6 +56,21 @@ std::string FixedText(const char* s, std::size_t n) {
   return std::string(s, len);
 }
 
+// The player as its video unit sees it: a new picture size and each drawn
+// picture, both ending at the application.
+class TVideoHost : public vz::IVideoHost {
+ public:
+  explicit TVideoHost(TAxPlay& player) : player_(player) {}
+  void PictureSizeChanged(int32_t width, int32_t height, uint8_t channel) override {
+    player_.SetPictureSize(width, height);
+    vz::PostAppMessage(vz::kMsgPictureSize, reinterpret_cast<uintptr_t>(&player_), channel);
+  }
+  void PictureDrawn(uintptr_t dc, int32_t channel) override { player_.RaiseRenderAfter(dc, channel); }
+
+ private:
+  TAxPlay& player_;
+};
+
 // The audio output behind the frame handler.
 class TWaveAudio : public vz::IFrameAudio {
  public:
@@ -72,12 +86,16 @@ class TWaveAudio : public vz::IFrameAudio {
 }  // namespace
 
 struct TAxPlay::TImpl {
-  std::unique_ptr<TAxConn> cmd;  // guarded by cmd_lock
+  explicit TImpl(TAxPlay& player) : video_host(player) {}
+
   std::unique_ptr<TAxConn> stream;  // guarded by link_lock
   std::unique_ptr<TTimers> timer;
   std::unique_ptr<TWaveOut> wave;  // control calls on API threads, Write on the frame path
   std::unique_ptr<TWaveAudio> audio;
   std::unique_ptr<vz::TFrameHandler> handler;
+  TVideoHost video_host;  // outlives the video unit: impl_ goes after video_
+  // Serialises handing the configuration copy's video record to the video unit.
+  std::mutex video_cfg_push_lock;
 
   // The stream connection and every change of the connect state: Connect,
   // DisConn, Play, raw sends on it, and the reading step's read of one unit.
@@ -89,11 +107,6 @@ struct TAxPlay::TImpl {
   std::mutex kick_lock;
   bool reading = false;  // guarded by kick_lock
 
-  std::mutex cmd_lock;
-
-  mutable std::mutex cfg_lock;
-  TDevCfg cfg{};  // guarded by cfg_lock
-  vz::TRfCfg rf{};  // guarded by cfg_lock
   std::atomic<int32_t> audio_codec{-1};  // last applied audio codec when no decoder is plugged in
 
   mutable std::mutex status_lock;
@@ -157,21 +170,12 @@ void Swallow(F&& f) {
 
 // ---- process-wide ----------------------------------------------------------
 
-TSyncLock& TAxPlay::P2PLock() {
-  static TSyncLock lock;
-  return lock;
-}
-
 std::mutex& TAxPlay::DecoderLock() { return vz::DecoderLock(); }
-
-std::atomic<bool>& TAxPlay::P2PInitialised() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
 
 // ---- life ------------------------------------------------------------------
 
-TAxPlay::TAxPlay() : impl_(std::make_unique<TImpl>()) {}
+TAxPlay::TAxPlay()
+    : impl_(std::make_unique<TImpl>(*this)), config_(std::make_unique<vz::TPlayerConfig>(static_cast<vz::IPlayerConfigHost&>(*this))) {}
 
 TAxPlay* TAxPlay::New(int32_t devType, int32_t threadMode) {
   auto* p = new TAxPlay();
@@ -195,12 +199,17 @@ void TAxPlay::Create(int32_t devType, int32_t threadMode) {
   std::lock_guard<TSyncLock> g(PlayerLock());
   TImpl& m = *impl_;
   try {
-    video_ = vz::MakePlayVideo(*this);
+    video_ = vz::MakePlayVideo(m.video_host, DspInfoLst());
+    if (video_) {
+      video_->SetShowOSD(ShowOSD());
+      video_->SetEqualScaling(ImgEqualScaling());
+      video_->SetDecodeStyle(DecodeStyle());
+    }
   } catch (...) {
     vz::WriteLog("Create except:Render");
   }
   try {
-    m.cmd = std::make_unique<TAxConn>();
+    config_->CreateConn();
   } catch (...) {
     vz::WriteLog("Create except:skt_cmd");
   }
@@ -231,12 +240,12 @@ void TAxPlay::Create(int32_t devType, int32_t threadMode) {
   }
   try {
     vz::TFrameSeams seams;
-    seams.OnFrameTime = [this](uint64_t) { ResetWatchdog(); };
+    seams.OnFrame = [this](const vz::TFrameView& frame) { OnFrame(frame); };
     if (recording_) {
       seams.AlarmRecorder = recording_->AlarmRecorder();
       seams.NormalRecorder = recording_->NormalRecorder();
     }
-    seams.Video = video_.get();
+    seams.Video = video_ ? video_->FrameVideo() : nullptr;
     seams.Audio = m.audio.get();
     seams.DecoderLock = &DecoderLock();
     m.handler = std::make_unique<vz::TFrameHandler>(std::move(seams));
@@ -244,7 +253,6 @@ void TAxPlay::Create(int32_t devType, int32_t threadMode) {
     // itself (connect, tunnel, codec switch) must still hold P-frames back.
     if (video_) video_->UseGate(&m.handler->Gate());
     m.handler->SetAudioPlayMask(AudioPlayMask());
-    m.handler->SetOnAVData([this](const uint8_t* frame, uint32_t total) { OnFrame(frame, total); });
     m.handler->SetOnAudioRaw([this](const uint8_t* pcm, uint32_t bytes) {
       std::lock_guard<std::mutex> hg(impl_->audio_hook_lock);
       if (impl_->on_audio) Swallow([&] { impl_->on_audio(*this, pcm, bytes); });
@@ -285,7 +293,7 @@ TAxPlay::~TAxPlay() {
   m.audio.reset();
   m.wave.reset();
   m.stream.reset();
-  m.cmd.reset();
+  config_->FreeConn();
 }
 
 int64_t TAxPlay::Now() const {
@@ -296,22 +304,6 @@ int64_t TAxPlay::Now() const {
 bool TAxPlay::OnReadingThread() const { return impl_->reader_id.load() == std::this_thread::get_id(); }
 
 // ---- connect -----------------------------------------------------------------
-
-namespace {
-
-void ConfigureConn(TAxConn& c, const vz::TConnectArgs& a, bool stream) {
-  c.SetHost(a.DevAddr);
-  c.SvrAddr = a.SvrAddr;
-  c.SetPort(a.DataPort);
-  c.UserName = a.UserName;
-  c.Password = a.Password;
-  c.SetConnTimeOut(static_cast<uint32_t>(a.ConnTimeOutMs > 0 ? a.ConnTimeOutMs : 0));
-  c.SetClientType(TClientType::ctBlocking);
-  c.SetSocketStyles(stream ? TSocketStyles{ssClose} : TSocketStyles{ssRead | ssClose});
-  c.StreamFlag = stream ? 1 : 0;
-}
-
-}  // namespace
 
 bool TAxPlay::Connect() {
   impl_->has_target.store(true);
@@ -345,11 +337,8 @@ bool TAxPlay::ConnectTcp() {
   try {
     if (!m.stream) throw std::logic_error("no stream connection");
     TAxConn& s = *m.stream;
-    ConfigureConn(s, args, true);
-    if (m.cmd) {
-      std::lock_guard<std::mutex> cg(m.cmd_lock);
-      ConfigureConn(*m.cmd, args, false);
-    }
+    vz::TPlayerConfig::SetUpConn(s, args, true);
+    config_->PrepareConn(args);
     if (!s.OpenLogin()) {
       s.CloseConn();
       is_conning_.store(false);
@@ -366,10 +355,8 @@ bool TAxPlay::ConnectTcp() {
       vz::WriteLogF("%s Connect except:Get_AllCfg", addr);
     }
     if (!got) throw TStepFailed{};  // a short or missing block has no line of its own
-    {
-      std::lock_guard<std::mutex> lg(m.cfg_lock);
-      m.cfg = *cfg;
-    }
+    config_->SetCfg(*cfg);
+    PushVideoCfg();
     SetDevTypeValue(cfg->DevInfo.DevType);
     SetDevModel(FixedText(cfg->DevInfo.Model, sizeof(cfg->DevInfo.Model)));
     const int32_t w = cfg->Video.Width;
@@ -456,11 +443,7 @@ void TAxPlay::ApplyStreamSource() {
     impl_->handler->SetStreamSource(vz::TStreamSource::Tunnel);
     return;
   }
-  bool sub = false;
-  {
-    std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-    sub = impl_->cfg.DevInfo.SubStream != 0;
-  }
+  const bool sub = config_->SubStream();
   impl_->handler->SetStreamSource(sub ? vz::TStreamSource::WithSubStream
                                       : vz::TStreamSource::SingleStream);
 }
@@ -654,15 +637,14 @@ void TAxPlay::HandleFrame(const uint8_t* frame, uint32_t total) {
   if (impl_->handler) impl_->handler->Handle(frame, total);
 }
 
-void TAxPlay::OnFrame(const uint8_t* frame, uint32_t total) {
-  vz::TFrameView f;
-  if (!vz::ParseFrameHead(frame, total, f)) return;
+void TAxPlay::OnFrame(const vz::TFrameView& f) {
+  ResetWatchdog();
   if (f.Kind == vz::TFrameKind::Video) {
     const int64_t second = static_cast<int64_t>(f.Second());
     alarm_active_.store(second < alarm_time_.load() + kAlarmHoldSeconds);
   }
   std::lock_guard<std::mutex> hg(impl_->av_hook_lock);
-  if (impl_->on_av) Swallow([&] { impl_->on_av(*this, frame, 0, total); });
+  if (impl_->on_av) Swallow([&] { impl_->on_av(*this, f.Frame, 0, f.FrameBytes); });
 }
 
 void TAxPlay::HandleEventPacket(const uint8_t* unit, uint32_t unit_bytes) {
@@ -674,6 +656,7 @@ void TAxPlay::HandleEventPacket(const uint8_t* unit, uint32_t unit_bytes) {
   if (ev.Cmd == vz::kCmdAlarmRaised) {
     alarm_time_.store(static_cast<int64_t>(ev.Time));
     alarm_active_.store(true);
+    if (video_) Swallow([&] { video_->SetAlarmTime(static_cast<int64_t>(ev.Time)); });
     type = ev.Type;
   } else {
     alarm_active_.store(false);
@@ -701,22 +684,19 @@ void TAxPlay::HandleStatus(const uint8_t* body, uint32_t body_len) {
 
 double TAxPlay::AlarmTime() const { return static_cast<double>(alarm_time_.load()); }
 
-TDevCfg TAxPlay::Cfg() const {
-  std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-  return impl_->cfg;
+void TAxPlay::PushVideoCfg() {
+  // Each push reads the copy as it is now, under the push lock: the last
+  // push after any number of changes hands on the last of them.
+  std::lock_guard<std::mutex> pg(impl_->video_cfg_push_lock);
+  if (video_) video_->SetVideoCfg(config_->Cfg().Video);
 }
+
+TDevCfg TAxPlay::Cfg() const { return config_->Cfg(); }
 
 void TAxPlay::SetCfg(const TDevCfg& cfg) {
-  {
-    std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-    impl_->cfg = cfg;
-  }
+  config_->SetCfg(cfg);
+  PushVideoCfg();
   ApplyStreamSource();
-}
-
-vz::TRfCfg TAxPlay::RfCfg() const {
-  std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-  return impl_->rf;
 }
 
 void TAxPlay::StatusHistory(uint8_t (&out)[kStatusHistoryEntries][4]) const {
@@ -798,7 +778,13 @@ void TAxPlay::SetAudioPlayMask(uint64_t mask) {
 
 bool TAxPlay::SaveToJpg(int32_t chl, const std::string& file) {
   bool ok = false;
-  if (video_) Swallow([&] { ok = video_->SaveToJpg(chl, file); });
+  if (!video_) return false;
+  const vz::TConnectArgs args = ConnectArgs();
+  vz::TSnapshotPlace place;
+  place.Folder = RecordSettings().SnapshotPath;
+  place.SvrAddr = args.SvrAddr;
+  place.DataPort = args.DataPort;
+  Swallow([&] { ok = video_->SaveToJpg(chl, file, place); });
   return ok;
 }
 
@@ -835,103 +821,48 @@ bool TAxPlay::IsAlmRec(int32_t chl) {
   return ok;
 }
 
-// ---- configuration over the command connection ----------------------------------
+// ---- configuration and device commands: the configuration side ------------------
 
-bool TAxPlay::WithCmdConn(const std::function<bool(TAxConn&)>& op, std::optional<vz::TRecordKind> copy) {
-  if (!is_connect_.load() || !impl_->cmd) return false;
-  TImpl& m = *impl_;
-  std::lock_guard<std::mutex> cg(m.cmd_lock);
-  TAxConn& c = *m.cmd;
+bool TAxPlay::SendOnStream(const std::function<bool(TAxConn& stream)>& send) {
+  TLinkGuard g(impl_->link_lock, impl_->link_waiters);
+  if (!impl_->stream) return false;
   bool ok = false;
-  try {
-    if (!c.OpenLogin()) {
-      c.CloseConn();
-      return false;
-    }
-    ok = op(c);
-    c.CloseConn();
-    // Only the record this exchange moved is fresh in the short
-    // connection's copy; the rest of it never saw the device.
-    if (ok && copy) {
-      const vz::TDevCfg& fresh = c.Cfg();
-      const uint8_t* src = vz::RecordInCfg(fresh, *copy);
-      std::lock_guard<std::mutex> lg(m.cfg_lock);
-      uint8_t* dst = vz::RecordInCfg(m.cfg, *copy);
-      if (src != nullptr && dst != nullptr) std::memcpy(dst, src, vz::RecordInfo(*copy).Size);
-    }
-  } catch (...) {
-    Swallow([&] { c.CloseConn(); });
-    ok = false;
-  }
-  if (ok && copy) ApplyStreamSource();
+  Swallow([&] { ok = send(*impl_->stream); });
   return ok;
 }
 
-namespace {
+#define VZ_RECORD_OPS(Name, Type)                                                                  \
+  bool TAxPlay::Get##Name(vz::Type* buf, bool fromCache) { return config_->Get##Name(buf, fromCache); } \
+  bool TAxPlay::Set##Name(vz::Type* buf) { return config_->Set##Name(buf); }
 
-// Copies a record from the player's copy (fromCache reads).
-template <typename T>
-bool FromCopy(const TDevCfg& cfg, vz::TRecordKind kind, T* buf) {
-  if (buf == nullptr) return false;
-  const uint8_t* src = vz::RecordInCfg(cfg, kind);
-  if (src == nullptr) return false;
-  std::memcpy(buf, src, sizeof(T));
-  return true;
-}
-
-}  // namespace
-
-#define VZ_RECORD_OPS(Name, Kind, Type)                                                      \
-  bool TAxPlay::Get##Name(vz::Type* buf, bool fromCache) {                                   \
-    if (fromCache) return is_connect_.load() && FromCopy(Cfg(), vz::TRecordKind::Kind, buf); \
-    return WithCmdConn([&](TAxConn& c) { return c.Get##Name(buf, false); },                  \
-                       vz::TRecordKind::Kind);                                               \
-  }                                                                                          \
-  bool TAxPlay::Set##Name(vz::Type* buf) {                                                   \
-    return WithCmdConn([&](TAxConn& c) { return c.Set##Name(buf); }, vz::TRecordKind::Kind); \
-  }
-
-VZ_RECORD_OPS(NetCfg, Net, TNetCfg)
-VZ_RECORD_OPS(WiFiCfg, WiFi, TWiFiCfg)
-VZ_RECORD_OPS(DevInfo, DevInfo, TDevInfo)
-VZ_RECORD_OPS(UserCfg, User, TUserCfg)
-VZ_RECORD_OPS(MDCfg, MD, TMDCfg)
-VZ_RECORD_OPS(HideAreaCfg, HideArea, THideAreaCfg)
-VZ_RECORD_OPS(Rs485Cfg, Rs485, TRs485Cfg)
-VZ_RECORD_OPS(AlmCfg, Alm, TAlmCfg)
-VZ_RECORD_OPS(DiDoCfg, DiDo, TDiDoCfg)
-VZ_RECORD_OPS(FTPCfg, FTP, TFTPCfg)
-VZ_RECORD_OPS(EmailCfg, Email, TEmailCfg)
-VZ_RECORD_OPS(DiskCfg, Disk, TDiskCfg)
+VZ_RECORD_OPS(NetCfg, TNetCfg)
+VZ_RECORD_OPS(WiFiCfg, TWiFiCfg)
+VZ_RECORD_OPS(DevInfo, TDevInfo)
+VZ_RECORD_OPS(UserCfg, TUserCfg)
+VZ_RECORD_OPS(MDCfg, TMDCfg)
+VZ_RECORD_OPS(HideAreaCfg, THideAreaCfg)
+VZ_RECORD_OPS(Rs485Cfg, TRs485Cfg)
+VZ_RECORD_OPS(AlmCfg, TAlmCfg)
+VZ_RECORD_OPS(DiDoCfg, TDiDoCfg)
+VZ_RECORD_OPS(FTPCfg, TFTPCfg)
+VZ_RECORD_OPS(EmailCfg, TEmailCfg)
+VZ_RECORD_OPS(DiskCfg, TDiskCfg)
 #undef VZ_RECORD_OPS
 
-bool TAxPlay::GetRecCfg(vz::TRecCfg* buf, bool fromCache) {
-  if (fromCache) return is_connect_.load() && FromCopy(Cfg(), vz::TRecordKind::Rec, buf);
-  return WithCmdConn([&](TAxConn& c) { return c.GetRecCfg(buf, false); }, vz::TRecordKind::Rec);
-}
-bool TAxPlay::SetRecCfg(vz::TRecCfg* buf, int32_t chl) {
-  return WithCmdConn([&](TAxConn& c) { return c.SetRecCfg(buf, chl); }, vz::TRecordKind::Rec);
-}
+bool TAxPlay::GetRecCfg(vz::TRecCfg* buf, bool fromCache) { return config_->GetRecCfg(buf, fromCache); }
+bool TAxPlay::SetRecCfg(vz::TRecCfg* buf, int32_t chl) { return config_->SetRecCfg(buf, chl); }
 
 bool TAxPlay::GetVideoCfg(vz::TVideoCfg* buf, int32_t chl, bool fromCache) {
-  // The cached record answers also while disconnected.
-  if (fromCache) return FromCopy(Cfg(), vz::TRecordKind::Video, buf);
-  return WithCmdConn([&](TAxConn& c) { return c.GetVideoCfg(buf, chl, false); },
-                     vz::TRecordKind::Video);
+  return config_->GetVideoCfg(buf, chl, fromCache);
 }
-bool TAxPlay::SetVideoCfg(vz::TVideoCfg* buf, int32_t chl) {
-  return WithCmdConn([&](TAxConn& c) { return c.SetVideoCfg(buf, chl); }, vz::TRecordKind::Video);
-}
+bool TAxPlay::SetVideoCfg(vz::TVideoCfg* buf, int32_t chl) { return config_->SetVideoCfg(buf, chl); }
 
 bool TAxPlay::GetAudioCfg(vz::TAudioCfg* buf, int32_t chl, bool fromCache) {
-  if (fromCache) return is_connect_.load() && FromCopy(Cfg(), vz::TRecordKind::Audio, buf);
-  return WithCmdConn([&](TAxConn& c) { return c.GetAudioCfg(buf, chl, false); },
-                     vz::TRecordKind::Audio);
+  return config_->GetAudioCfg(buf, chl, fromCache);
 }
 
 bool TAxPlay::SetAudioCfg(vz::TAudioCfg* buf, int32_t chl) {
-  if (!WithCmdConn([&](TAxConn& c) { return c.SetAudioCfg(buf, chl); }, vz::TRecordKind::Audio))
-    return false;
+  if (!config_->SetAudioCfg(buf, chl)) return false;
   RebuildWaveOut(*buf);
   return true;
 }
@@ -952,51 +883,23 @@ void TAxPlay::RebuildWaveOut(const vz::TAudioCfg& cfg) {
 
 bool TAxPlay::UploadImage(const std::string& file, uint32_t imageType,
                           const vz::TUploadProgress& progress) {
-  return WithCmdConn(
-      [&](TAxConn& c) {
-        TAxConn::TProgress p;
-        if (progress) p = [&progress](uint64_t pos, uint64_t total) { progress(pos, total); };
-        return c.UploadImage(file, imageType, p);
-      },
-      std::nullopt);
+  return config_->UploadImage(file, imageType, progress);
 }
 
 bool TAxPlay::ClearAlarm(int32_t chl) {
-  const bool ok = WithCmdConn([&](TAxConn& c) { return c.ClearAlarm(chl); }, std::nullopt);
+  const bool ok = config_->ClearAlarm(chl);
   if (ok) alarm_active_.store(false);
   return ok;
 }
 
 bool TAxPlay::SetDevTime(double dateTime) {
-  if (!is_connect_.load() || p2p_mode_.load()) return false;
-  const int64_t secs = vz::DateTimeToSeconds(dateTime);
-  vz::TCmdPkt pkt{};
-  vz::BuildSetTime(static_cast<uint32_t>(secs), pkt);
-  TLinkGuard g(impl_->link_lock, impl_->link_waiters);
-  if (!impl_->stream) return false;
-  bool ok = false;
-  Swallow([&] { ok = impl_->stream->SendCmd(&pkt, static_cast<int>(sizeof(pkt)), kRawTimeoutMs); });
-  return ok;
+  // The tunnel has no time command.
+  return !p2p_mode_.load() && config_->SetDevTime(dateTime);
 }
 
-double TAxPlay::GetDevTime() {
-  double t = 0;
-  WithCmdConn(
-      [&](TAxConn& c) {
-        t = c.GetDevTime();
-        return t != 0;
-      },
-      std::nullopt);
-  return t;
-}
-
-bool TAxPlay::Reboot() {
-  return WithCmdConn([](TAxConn& c) { return c.Reboot(); }, std::nullopt);
-}
-
-bool TAxPlay::SetDefault() {
-  return WithCmdConn([](TAxConn& c) { return c.SetDefault(); }, std::nullopt);
-}
+double TAxPlay::GetDevTime() { return config_->GetDevTime(); }
+bool TAxPlay::Reboot() { return config_->Reboot(); }
+bool TAxPlay::SetDefault() { return config_->SetDefault(); }
 
 bool TAxPlay::PTZControl(int32_t cmd, int32_t chl, int32_t speed, int32_t point, int32_t extra) {
   if (p2p_mode_.load()) {
@@ -1004,93 +907,26 @@ bool TAxPlay::PTZControl(int32_t cmd, int32_t chl, int32_t speed, int32_t point,
     if (tunnel_) Swallow([&] { ok = tunnel_->PTZControl(cmd, chl, speed, point, extra); });
     return ok;
   }
-  if (chl < 0 || chl >= vz::kPtzEntries) return false;
-  vz::TPtzEntry entry{};
-  {
-    std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-    entry = impl_->cfg.Rs485.Ptz[chl];
-  }
-  return WithCmdConn(
-      [&](TAxConn& c) { return c.PTZControl(cmd, entry.Addr, speed, point, entry.Protocol, extra); },
-      std::nullopt);
+  return config_->PTZControl(cmd, chl, speed, point, extra);
 }
 
 bool TAxPlay::GetColors(int32_t chl, uint8_t* brightness, uint8_t* contrast, uint8_t* hue,
                         uint8_t* saturation, uint8_t* sharpness) {
-  (void)chl;  // one cached video record serves every channel
-  const TDevCfg cfg = Cfg();
-  if (brightness) *brightness = cfg.Video.Brightness;
-  if (contrast) *contrast = cfg.Video.Contrast;
-  if (hue) *hue = cfg.Video.Hue;
-  if (saturation) *saturation = cfg.Video.Saturation;
-  if (sharpness) *sharpness = cfg.Video.Sharpness;
-  return true;
+  return config_->GetColors(chl, brightness, contrast, hue, saturation, sharpness);
 }
 
 bool TAxPlay::SetColors(int32_t chl, uint8_t brightness, uint8_t contrast, uint8_t hue,
                         uint8_t saturation, uint8_t sharpness) {
-  const bool ok = WithCmdConn(
-      [&](TAxConn& c) { return c.SetColors(chl, brightness, contrast, hue, saturation, sharpness); },
-      std::nullopt);
-  if (ok) {
-    std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-    impl_->cfg.Video.Brightness = brightness;
-    impl_->cfg.Video.Contrast = contrast;
-    impl_->cfg.Video.Hue = hue;
-    impl_->cfg.Video.Saturation = saturation;
-    impl_->cfg.Video.Sharpness = sharpness;
-  }
+  const bool ok = config_->SetColors(chl, brightness, contrast, hue, saturation, sharpness);
+  if (ok) PushVideoCfg();
   return ok;
 }
 
-bool TAxPlay::SerialSend(const void* data, int32_t length) {
-  if (data == nullptr || length < 0 || static_cast<std::size_t>(length) > vz::kSerialMaxBytes)
-    return false;
-  return WithCmdConn([&](TAxConn& c) { return c.SerialSend(data, length); }, std::nullopt);
-}
+bool TAxPlay::SerialSend(const void* data, int32_t length) { return config_->SerialSend(data, length); }
 
-namespace {
-
-bool IsCommandPacket(const void* packet, int32_t length) {
-  if (packet == nullptr || length < 8) return false;
-  uint32_t marker = 0;
-  uint32_t len = 0;
-  std::memcpy(&marker, packet, 4);
-  std::memcpy(&len, static_cast<const uint8_t*>(packet) + 4, 4);
-  return marker == vz::kMarkerPacket && len == vz::kPktLength;
-}
-
-vz::TCmdPkt PacketOf(const void* packet, int32_t length) {
-  vz::TCmdPkt pkt{};
-  std::memcpy(&pkt, packet, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof(pkt)));
-  return pkt;
-}
-
-}  // namespace
-
-bool TAxPlay::SendRaw(const void* packet, int32_t length) {
-  if (packet == nullptr || length <= 0) return false;
-  if (!IsCommandPacket(packet, length)) {
-    TLinkGuard g(impl_->link_lock, impl_->link_waiters);
-    if (!impl_->stream) return false;
-    bool ok = false;
-    Swallow([&] { ok = impl_->stream->SendExact(packet, length, kRawTimeoutMs); });
-    return ok;
-  }
-  vz::TCmdPkt pkt = PacketOf(packet, length);
-  return WithCmdConn(
-      [&](TAxConn& c) { return c.SendCmd(&pkt, static_cast<int>(sizeof(pkt)), kRawTimeoutMs); },
-      std::nullopt);
-}
+bool TAxPlay::SendRaw(const void* packet, int32_t length) { return config_->SendRaw(packet, length); }
 
 bool TAxPlay::RequestRaw(const void* packet, int32_t length, uint32_t timeoutMs, int32_t replyLength,
                          void* reply) {
-  if (!IsCommandPacket(packet, length) || reply == nullptr || replyLength <= 0) return false;
-  vz::TCmdPkt pkt = PacketOf(packet, length);
-  return WithCmdConn(
-      [&](TAxConn& c) {
-        return c.SendCmd(&pkt, static_cast<int>(sizeof(pkt)), timeoutMs) &&
-               c.RecvExact(reply, replyLength, timeoutMs);
-      },
-      std::nullopt);
+  return config_->RequestRaw(packet, length, timeoutMs, replyLength, reply);
 }

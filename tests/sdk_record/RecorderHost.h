@@ -42,6 +42,7 @@ struct THostState {
   std::size_t path_bytes = 40;  // the buffer the path event gets
   int path_calls = 0;
   int32_t slot_value = 0;  // written through the start event's slot
+  std::vector<bool> normal_changes;  // each NormalRecordingChanged, in order
   std::function<void()> on_start;  // runs inside the start event
   std::function<void()> on_stop;
 };
@@ -98,6 +99,10 @@ class TFakeHost : public vz::IRecorderHost {
       };
     }
     return e;
+  }
+  void NormalRecordingChanged(bool on) override {
+    std::lock_guard<std::mutex> g(s_.lock);
+    s_.normal_changes.push_back(on);
   }
   vz::TavCache* PreAlarmCache() override {
     std::lock_guard<std::mutex> g(s_.lock);

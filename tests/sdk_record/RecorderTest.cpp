@@ -466,6 +466,20 @@ TEST_F(RecorderTest, StopAnswersByChannel) {
   EXPECT_FALSE(rec_->StartNmlRec(-1));
 }
 
+// The recording dot of the live overlay follows these: each change of the
+// normal recording, and nothing else.
+TEST_F(RecorderTest, TheHostHearsEachChangeOfTheNormalRecordingOnly) {
+  EXPECT_TRUE(rec_->StopNmlRec(-1));  // nothing on: no change
+  ASSERT_TRUE(rec_->StartNmlRec(0));
+  EXPECT_FALSE(rec_->StartNmlRec(0));  // already on
+  rec_->StartAlmRec(0);
+  rec_->StopAlmRec(-1);
+  Stream(rec_->NormalRecorder(), 0, 2000);
+  EXPECT_TRUE(rec_->StopNmlRec(0));
+  std::lock_guard<std::mutex> g(state_.lock);
+  EXPECT_EQ(state_.normal_changes, (std::vector<bool>{true, false}));
+}
+
 TEST_F(RecorderTest, EventsThatStopTheirOwnRecordingGetFalse) {
   std::atomic<int> answers{-1};
   state_.on_start = [&] { answers = rec_->StopNmlRec(-1) ? 1 : 0; };
