@@ -322,6 +322,21 @@ bool TMyCSkt::Readable(int timeoutMs) {
   return WaitFor(fd, POLLIN, std::max(timeoutMs, 0)) > 0;
 }
 
+bool TMyCSkt::Readable(int timeoutMs, int wakeFd, bool& woken) {
+  woken = false;
+  const int fd = fd_.load();
+  if (fd < 0 || !Active()) return false;
+  if (aheadEnd_ > aheadBegin_) return true;
+  pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};  // poll skips a negative descriptor
+  int r;
+  do {
+    r = ::poll(p, 2, std::max(timeoutMs, 0));
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0) return false;
+  woken = p[1].revents != 0;
+  return p[0].revents != 0;
+}
+
 bool TMyCSkt::WaitReadable(uint32_t timeoutMs) {
   if (flavour_ != TSktFlavour::Client) return false;
   const int fd = fd_.load();

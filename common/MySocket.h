@@ -136,6 +136,10 @@ class TMyCSkt {
   // bytes read ahead, or the descriptor readable (a peer close counts, so
   // the next RecvExact learns of it).
   bool Readable(int timeoutMs);
+  // As Readable, and the wait also ends as soon as wakeFd (another
+  // descriptor, -1 for none) turns readable; woken tells whether it did.
+  // The caller clears wakeFd.
+  bool Readable(int timeoutMs, int wakeFd, bool& woken);
   // Whether at least `bytes` have arrived and wait to be taken, read ahead
   // or still in the socket.
   bool HasWaiting(int bytes);

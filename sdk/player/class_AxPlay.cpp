@@ -21,6 +21,7 @@
 #include "WaveFormat.h"
 #include "class_AxConn.h"
 #include "class_FrameHandler.h"
+#include "class_ReaderWake.h"
 #include "class_WaveOut.h"
 #include "class_avCache.h"
 #include "vz_protocol.h"
@@ -33,6 +34,9 @@ namespace {
 constexpr uint32_t kReadTimeoutMs = 5000;
 constexpr uint32_t kRawTimeoutMs = 3000;
 constexpr int kIdleSleepMs = 10;
+// The reading step waits for data up to the watchdog's next second and a
+// little after it: the seconds clock may turn a few milliseconds late.
+constexpr int kSecondMarginMs = 10;
 constexpr int kStreamReadAhead = 128 * 1024;
 // The reader is behind its camera when at least this much more has come
 // (a frame of a large picture; an audio or status unit is far smaller). A
@@ -50,6 +54,18 @@ TSyncLock& PlayerLock() {
 struct TStepFailed {};
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// How long the reading step may wait for data or a wake-up: until the wall
+// clock's next second, when the watchdog has to count. A test clock moves
+// on its own, so it is looked at every idle slice; so is everything when
+// the reader cannot be woken.
+int IdleWaitMs(bool test_clock, bool wakeable) {
+  if (test_clock || !wakeable) return kIdleSleepMs;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  return static_cast<int>(1000 - ms % 1000) + kSecondMarginMs;
+}
 
 std::string FixedText(const char* s, std::size_t n) {
   std::size_t len = 0;
@@ -83,7 +99,9 @@ struct TAxPlay::TImpl {
   // DisConn, Play, raw sends on it, and the reading step's read of one unit.
   std::mutex link_lock;
   // Threads waiting for link_lock; the reading step steps aside for them.
-  std::atomic<int> link_waiters{0};
+  // Their arrival (and the player's end) wakes the reading step out of its
+  // wait for data.
+  vz::TReaderWake link_waiters;
   // While reading is true the reading thread holds link_lock inside a read
   // on the stream socket, so the socket's descriptor cannot change.
   std::mutex kick_lock;
@@ -127,20 +145,20 @@ namespace {
 class TLinkGuard {
  public:
   template <typename Cut>
-  TLinkGuard(std::mutex& lock, std::atomic<int>& waiters, Cut&& cut) {
+  TLinkGuard(std::mutex& lock, vz::TReaderWake& waiters, Cut&& cut) {
     TCounted counted(waiters);
     cut();
     lock_ = std::unique_lock<std::mutex>(lock);
   }
-  TLinkGuard(std::mutex& lock, std::atomic<int>& waiters) : TLinkGuard(lock, waiters, [] {}) {}
+  TLinkGuard(std::mutex& lock, vz::TReaderWake& waiters) : TLinkGuard(lock, waiters, [] {}) {}
 
  private:
   struct TCounted {
-    explicit TCounted(std::atomic<int>& n) : n_(n) { n_.fetch_add(1); }
-    ~TCounted() { n_.fetch_sub(1); }
+    explicit TCounted(vz::TReaderWake& n) : n_(n) { n_.Arrive(); }
+    ~TCounted() { n_.Leave(); }
     TCounted(const TCounted&) = delete;
     TCounted& operator=(const TCounted&) = delete;
-    std::atomic<int>& n_;
+    vz::TReaderWake& n_;
   };
   std::unique_lock<std::mutex> lock_;
 };
@@ -267,6 +285,8 @@ TAxPlay::~TAxPlay() {
   TImpl& m = *impl_;
   // The reading thread ends before the player lock is taken: a hook in its
   // last step may create or free another player, which takes that lock.
+  // Its step in flight stops waiting for data.
+  m.link_waiters.Stop();
   if (m.timer) {
     m.timer->SetEnabled(false);
     m.timer->SetOnTimer({});
@@ -574,25 +594,34 @@ void TAxPlay::ReadUnit() {
   // A picture left to finish while the next unit was read is finished before
   // this thread waits for anything.
   if (video_ && video_->PicturePending() && !UnitWaiting()) Swallow([&] { video_->FinishPicture(); });
-  if (m.link_waiters.load() > 0 || !m.stream) {
+  if (m.link_waiters.Waiters() > 0 || !m.stream) {
     SleepMs(1);
     return;
   }
+  // Once the player is ending, nothing waits any more.
+  const int wait = m.link_waiters.Stopped()
+                       ? 0
+                       : IdleWaitMs(clock_.load() != nullptr, m.link_waiters.Fd() >= 0);
   std::unique_lock<std::mutex> lk(m.link_lock);
   TAxConn& s = *m.stream;
   const int fd = s.Handle();
   if (!s.Active() || fd < 0) {
     lk.unlock();
-    SleepMs(kIdleSleepMs);
+    m.link_waiters.Wait(wait);
     return;
   }
-  if (!s.Readable(kIdleSleepMs)) return;  // the 10 ms idle wait
+  // The idle wait: data, a waiter for the link lock or the watchdog's next
+  // second, whichever comes first.
+  bool woken = false;
+  const bool readable = s.Readable(wait, m.link_waiters.Fd(), woken);
+  if (woken) m.link_waiters.Drain();
+  if (!readable) return;
 
   {
     std::lock_guard<std::mutex> kg(m.kick_lock);
     // Waiters are counted before they cut: one that came during the poll
     // found reading false and is let in here instead.
-    if (m.link_waiters.load() > 0) return;
+    if (m.link_waiters.Waiters() > 0) return;
     m.reading = true;
   }
   uint8_t* buf = m.rx.data();
@@ -614,7 +643,9 @@ void TAxPlay::ReadUnit() {
   const bool logged = s.Logged();
   // With the next frame already here, this video frame's picture may be
   // finished after the next frame is decoded, its conversion running meanwhile.
-  const bool waiting = got && video_ && marker == vz::kMarkerVideo && s.HasWaiting(kBehindBytes);
+  // Asked only when video is decoded at all: it costs a system call a frame.
+  const bool waiting = got && video_ && marker == vz::kMarkerVideo && m.handler &&
+                       m.handler->Gate().DecodeStyle() != vz::Decode_None && s.HasWaiting(kBehindBytes);
   lk.unlock();
   if (!got) return;
   last_recv_time_.store(Now());
