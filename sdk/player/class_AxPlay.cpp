@@ -55,6 +55,15 @@ struct TStepFailed {};
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The body length of a unit the reading step takes; a unit to drop, or one
+// longer than any accepted, is refused after its head.
+int64_t AcceptedBodyBytes(const uint8_t* unit_head) {
+  vz::TUnitHead head{};
+  vz::ParseUnitHead(unit_head, vz::kUnitHeadSize, head);
+  if (vz::ClassifyUnit(head) == vz::TUnitKind::Drop || head.Length > vz::kMaxUnitLength) return -1;
+  return head.Length;
+}
+
 // How long the reading step may wait for data or a wake-up: until the wall
 // clock's next second, when the watchdog has to count. A test clock moves
 // on its own, so it is looked at every idle slice; so is everything when
@@ -625,17 +634,12 @@ void TAxPlay::ReadUnit() {
     m.reading = true;
   }
   uint8_t* buf = m.rx.data();
-  bool got = false;
-  uint32_t marker = 0;
-  uint32_t len = 0;
-  if (s.RecvExact(buf, static_cast<int>(vz::kUnitHeadSize), kReadTimeoutMs)) {
-    vz::TUnitHead head{};
-    vz::ParseUnitHead(buf, vz::kUnitHeadSize, head);
-    marker = head.Marker;
-    len = head.Length;
-    if (vz::ClassifyUnit(head) != vz::TUnitKind::Drop && len <= vz::kMaxUnitLength)
-      got = s.RecvExact(buf + vz::kUnitHeadSize, static_cast<int>(len), kReadTimeoutMs);
-  }
+  const bool got = s.RecvUnit(buf, m.rx.size(), static_cast<int>(vz::kUnitHeadSize), &AcceptedBodyBytes,
+                              kReadTimeoutMs);
+  vz::TUnitHead head{};
+  if (got) vz::ParseUnitHead(buf, vz::kUnitHeadSize, head);
+  const uint32_t marker = head.Marker;
+  const uint32_t len = head.Length;
   {
     std::lock_guard<std::mutex> kg(m.kick_lock);
     m.reading = false;
