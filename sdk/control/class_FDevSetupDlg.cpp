@@ -52,7 +52,6 @@ TFDevSetupDlg::TFDevSetupDlg(TAxPlay& player, QWidget* parent) : QDialog(parent)
   setObjectName(QStringLiteral("FDevSetupDlg"));
   copies_.Dev = player_.Cfg();
   copies_.Edit = copies_.Dev;
-  rf_ = player_.RfCfg();
   morvel_ = vz::RegReadBool("vzSDK", "IsHardType_Morvel", false, "SoftWare\\vzSoft\\");
   ShowBox = [this](const QString& text) { QMessageBox::information(this, windowTitle(), text); };
   AskOk = [this](const QString& text) {

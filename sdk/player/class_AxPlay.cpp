@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "NetUtils.h"
 #include "PlayParts.h"
 #include "SdkTime.h"
+#include "SyncLock.h"
 #include "Timers.h"
 #include "VzMessageEvent.h"
 #include "WaveFormat.h"
@@ -32,7 +32,6 @@ using vz::TDevCfg;
 namespace {
 
 constexpr uint32_t kReadTimeoutMs = 5000;
-constexpr uint32_t kRawTimeoutMs = 3000;
 constexpr int kIdleSleepMs = 10;
 // The reading step waits for data up to the watchdog's next second and a
 // little after it: the seconds clock may turn a few milliseconds late.
@@ -97,7 +96,6 @@ class TWaveAudio : public vz::IFrameAudio {
 }  // namespace
 
 struct TAxPlay::TImpl {
-  std::unique_ptr<TAxConn> cmd;  // guarded by cmd_lock
   std::unique_ptr<TAxConn> stream;  // guarded by link_lock
   std::unique_ptr<TTimers> timer;
   std::unique_ptr<TWaveOut> wave;  // control calls on API threads, Write on the frame path
@@ -116,11 +114,6 @@ struct TAxPlay::TImpl {
   std::mutex kick_lock;
   bool reading = false;  // guarded by kick_lock
 
-  std::mutex cmd_lock;
-
-  mutable std::mutex cfg_lock;
-  TDevCfg cfg{};  // guarded by cfg_lock
-  vz::TRfCfg rf{};  // guarded by cfg_lock
   std::atomic<int32_t> audio_codec{-1};  // last applied audio codec when no decoder is plugged in
 
   mutable std::mutex status_lock;
@@ -184,21 +177,12 @@ void Swallow(F&& f) {
 
 // ---- process-wide ----------------------------------------------------------
 
-TSyncLock& TAxPlay::P2PLock() {
-  static TSyncLock lock;
-  return lock;
-}
-
 std::mutex& TAxPlay::DecoderLock() { return vz::DecoderLock(); }
-
-std::atomic<bool>& TAxPlay::P2PInitialised() {
-  static std::atomic<bool> flag{false};
-  return flag;
-}
 
 // ---- life ------------------------------------------------------------------
 
-TAxPlay::TAxPlay() : impl_(std::make_unique<TImpl>()) {}
+TAxPlay::TAxPlay()
+    : impl_(std::make_unique<TImpl>()), config_(std::make_unique<vz::TPlayerConfig>(static_cast<vz::IPlayerConfigHost&>(*this))) {}
 
 TAxPlay* TAxPlay::New(int32_t devType, int32_t threadMode) {
   auto* p = new TAxPlay();
@@ -227,7 +211,7 @@ void TAxPlay::Create(int32_t devType, int32_t threadMode) {
     vz::WriteLog("Create except:Render");
   }
   try {
-    m.cmd = std::make_unique<TAxConn>();
+    config_->CreateConn();
   } catch (...) {
     vz::WriteLog("Create except:skt_cmd");
   }
@@ -314,7 +298,7 @@ TAxPlay::~TAxPlay() {
   m.audio.reset();
   m.wave.reset();
   m.stream.reset();
-  m.cmd.reset();
+  config_->FreeConn();
 }
 
 int64_t TAxPlay::Now() const {
@@ -325,22 +309,6 @@ int64_t TAxPlay::Now() const {
 bool TAxPlay::OnReadingThread() const { return impl_->reader_id.load() == std::this_thread::get_id(); }
 
 // ---- connect -----------------------------------------------------------------
-
-namespace {
-
-void ConfigureConn(TAxConn& c, const vz::TConnectArgs& a, bool stream) {
-  c.SetHost(a.DevAddr);
-  c.SvrAddr = a.SvrAddr;
-  c.SetPort(a.DataPort);
-  c.UserName = a.UserName;
-  c.Password = a.Password;
-  c.SetConnTimeOut(static_cast<uint32_t>(a.ConnTimeOutMs > 0 ? a.ConnTimeOutMs : 0));
-  c.SetClientType(TClientType::ctBlocking);
-  c.SetSocketStyles(stream ? TSocketStyles{ssClose} : TSocketStyles{ssRead | ssClose});
-  c.StreamFlag = stream ? 1 : 0;
-}
-
-}  // namespace
 
 bool TAxPlay::Connect() {
   impl_->has_target.store(true);
@@ -374,11 +342,8 @@ bool TAxPlay::ConnectTcp() {
   try {
     if (!m.stream) throw std::logic_error("no stream connection");
     TAxConn& s = *m.stream;
-    ConfigureConn(s, args, true);
-    if (m.cmd) {
-      std::lock_guard<std::mutex> cg(m.cmd_lock);
-      ConfigureConn(*m.cmd, args, false);
-    }
+    vz::TPlayerConfig::SetUpConn(s, args, true);
+    config_->PrepareConn(args);
     if (!s.OpenLogin()) {
       s.CloseConn();
       is_conning_.store(false);
@@ -395,10 +360,7 @@ bool TAxPlay::ConnectTcp() {
       vz::WriteLogF("%s Connect except:Get_AllCfg", addr);
     }
     if (!got) throw TStepFailed{};  // a short or missing block has no line of its own
-    {
-      std::lock_guard<std::mutex> lg(m.cfg_lock);
-      m.cfg = *cfg;
-    }
+    config_->SetCfg(*cfg);
     SetDevTypeValue(cfg->DevInfo.DevType);
     SetDevModel(FixedText(cfg->DevInfo.Model, sizeof(cfg->DevInfo.Model)));
     const int32_t w = cfg->Video.Width;
@@ -485,11 +447,7 @@ void TAxPlay::ApplyStreamSource() {
     impl_->handler->SetStreamSource(vz::TStreamSource::Tunnel);
     return;
   }
-  bool sub = false;
-  {
-    std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-    sub = impl_->cfg.DevInfo.SubStream != 0;
-  }
+  const bool sub = config_->SubStream();
   impl_->handler->SetStreamSource(sub ? vz::TStreamSource::WithSubStream
                                       : vz::TStreamSource::SingleStream);
 }
@@ -736,22 +694,11 @@ void TAxPlay::HandleStatus(const uint8_t* body, uint32_t body_len) {
 
 double TAxPlay::AlarmTime() const { return static_cast<double>(alarm_time_.load()); }
 
-TDevCfg TAxPlay::Cfg() const {
-  std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-  return impl_->cfg;
-}
+TDevCfg TAxPlay::Cfg() const { return config_->Cfg(); }
 
 void TAxPlay::SetCfg(const TDevCfg& cfg) {
-  {
-    std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-    impl_->cfg = cfg;
-  }
+  config_->SetCfg(cfg);
   ApplyStreamSource();
-}
-
-vz::TRfCfg TAxPlay::RfCfg() const {
-  std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-  return impl_->rf;
 }
 
 void TAxPlay::StatusHistory(uint8_t (&out)[kStatusHistoryEntries][4]) const {
@@ -870,103 +817,48 @@ bool TAxPlay::IsAlmRec(int32_t chl) {
   return ok;
 }
 
-// ---- configuration over the command connection ----------------------------------
+// ---- configuration and device commands: the configuration side ------------------
 
-bool TAxPlay::WithCmdConn(const std::function<bool(TAxConn&)>& op, std::optional<vz::TRecordKind> copy) {
-  if (!is_connect_.load() || !impl_->cmd) return false;
-  TImpl& m = *impl_;
-  std::lock_guard<std::mutex> cg(m.cmd_lock);
-  TAxConn& c = *m.cmd;
+bool TAxPlay::SendOnStream(const std::function<bool(TAxConn& stream)>& send) {
+  TLinkGuard g(impl_->link_lock, impl_->link_waiters);
+  if (!impl_->stream) return false;
   bool ok = false;
-  try {
-    if (!c.OpenLogin()) {
-      c.CloseConn();
-      return false;
-    }
-    ok = op(c);
-    c.CloseConn();
-    // Only the record this exchange moved is fresh in the short
-    // connection's copy; the rest of it never saw the device.
-    if (ok && copy) {
-      const vz::TDevCfg& fresh = c.Cfg();
-      const uint8_t* src = vz::RecordInCfg(fresh, *copy);
-      std::lock_guard<std::mutex> lg(m.cfg_lock);
-      uint8_t* dst = vz::RecordInCfg(m.cfg, *copy);
-      if (src != nullptr && dst != nullptr) std::memcpy(dst, src, vz::RecordInfo(*copy).Size);
-    }
-  } catch (...) {
-    Swallow([&] { c.CloseConn(); });
-    ok = false;
-  }
-  if (ok && copy) ApplyStreamSource();
+  Swallow([&] { ok = send(*impl_->stream); });
   return ok;
 }
 
-namespace {
+#define VZ_RECORD_OPS(Name, Type)                                                                  \
+  bool TAxPlay::Get##Name(vz::Type* buf, bool fromCache) { return config_->Get##Name(buf, fromCache); } \
+  bool TAxPlay::Set##Name(vz::Type* buf) { return config_->Set##Name(buf); }
 
-// Copies a record from the player's copy (fromCache reads).
-template <typename T>
-bool FromCopy(const TDevCfg& cfg, vz::TRecordKind kind, T* buf) {
-  if (buf == nullptr) return false;
-  const uint8_t* src = vz::RecordInCfg(cfg, kind);
-  if (src == nullptr) return false;
-  std::memcpy(buf, src, sizeof(T));
-  return true;
-}
-
-}  // namespace
-
-#define VZ_RECORD_OPS(Name, Kind, Type)                                                      \
-  bool TAxPlay::Get##Name(vz::Type* buf, bool fromCache) {                                   \
-    if (fromCache) return is_connect_.load() && FromCopy(Cfg(), vz::TRecordKind::Kind, buf); \
-    return WithCmdConn([&](TAxConn& c) { return c.Get##Name(buf, false); },                  \
-                       vz::TRecordKind::Kind);                                               \
-  }                                                                                          \
-  bool TAxPlay::Set##Name(vz::Type* buf) {                                                   \
-    return WithCmdConn([&](TAxConn& c) { return c.Set##Name(buf); }, vz::TRecordKind::Kind); \
-  }
-
-VZ_RECORD_OPS(NetCfg, Net, TNetCfg)
-VZ_RECORD_OPS(WiFiCfg, WiFi, TWiFiCfg)
-VZ_RECORD_OPS(DevInfo, DevInfo, TDevInfo)
-VZ_RECORD_OPS(UserCfg, User, TUserCfg)
-VZ_RECORD_OPS(MDCfg, MD, TMDCfg)
-VZ_RECORD_OPS(HideAreaCfg, HideArea, THideAreaCfg)
-VZ_RECORD_OPS(Rs485Cfg, Rs485, TRs485Cfg)
-VZ_RECORD_OPS(AlmCfg, Alm, TAlmCfg)
-VZ_RECORD_OPS(DiDoCfg, DiDo, TDiDoCfg)
-VZ_RECORD_OPS(FTPCfg, FTP, TFTPCfg)
-VZ_RECORD_OPS(EmailCfg, Email, TEmailCfg)
-VZ_RECORD_OPS(DiskCfg, Disk, TDiskCfg)
+VZ_RECORD_OPS(NetCfg, TNetCfg)
+VZ_RECORD_OPS(WiFiCfg, TWiFiCfg)
+VZ_RECORD_OPS(DevInfo, TDevInfo)
+VZ_RECORD_OPS(UserCfg, TUserCfg)
+VZ_RECORD_OPS(MDCfg, TMDCfg)
+VZ_RECORD_OPS(HideAreaCfg, THideAreaCfg)
+VZ_RECORD_OPS(Rs485Cfg, TRs485Cfg)
+VZ_RECORD_OPS(AlmCfg, TAlmCfg)
+VZ_RECORD_OPS(DiDoCfg, TDiDoCfg)
+VZ_RECORD_OPS(FTPCfg, TFTPCfg)
+VZ_RECORD_OPS(EmailCfg, TEmailCfg)
+VZ_RECORD_OPS(DiskCfg, TDiskCfg)
 #undef VZ_RECORD_OPS
 
-bool TAxPlay::GetRecCfg(vz::TRecCfg* buf, bool fromCache) {
-  if (fromCache) return is_connect_.load() && FromCopy(Cfg(), vz::TRecordKind::Rec, buf);
-  return WithCmdConn([&](TAxConn& c) { return c.GetRecCfg(buf, false); }, vz::TRecordKind::Rec);
-}
-bool TAxPlay::SetRecCfg(vz::TRecCfg* buf, int32_t chl) {
-  return WithCmdConn([&](TAxConn& c) { return c.SetRecCfg(buf, chl); }, vz::TRecordKind::Rec);
-}
+bool TAxPlay::GetRecCfg(vz::TRecCfg* buf, bool fromCache) { return config_->GetRecCfg(buf, fromCache); }
+bool TAxPlay::SetRecCfg(vz::TRecCfg* buf, int32_t chl) { return config_->SetRecCfg(buf, chl); }
 
 bool TAxPlay::GetVideoCfg(vz::TVideoCfg* buf, int32_t chl, bool fromCache) {
-  // The cached record answers also while disconnected.
-  if (fromCache) return FromCopy(Cfg(), vz::TRecordKind::Video, buf);
-  return WithCmdConn([&](TAxConn& c) { return c.GetVideoCfg(buf, chl, false); },
-                     vz::TRecordKind::Video);
+  return config_->GetVideoCfg(buf, chl, fromCache);
 }
-bool TAxPlay::SetVideoCfg(vz::TVideoCfg* buf, int32_t chl) {
-  return WithCmdConn([&](TAxConn& c) { return c.SetVideoCfg(buf, chl); }, vz::TRecordKind::Video);
-}
+bool TAxPlay::SetVideoCfg(vz::TVideoCfg* buf, int32_t chl) { return config_->SetVideoCfg(buf, chl); }
 
 bool TAxPlay::GetAudioCfg(vz::TAudioCfg* buf, int32_t chl, bool fromCache) {
-  if (fromCache) return is_connect_.load() && FromCopy(Cfg(), vz::TRecordKind::Audio, buf);
-  return WithCmdConn([&](TAxConn& c) { return c.GetAudioCfg(buf, chl, false); },
-                     vz::TRecordKind::Audio);
+  return config_->GetAudioCfg(buf, chl, fromCache);
 }
 
 bool TAxPlay::SetAudioCfg(vz::TAudioCfg* buf, int32_t chl) {
-  if (!WithCmdConn([&](TAxConn& c) { return c.SetAudioCfg(buf, chl); }, vz::TRecordKind::Audio))
-    return false;
+  if (!config_->SetAudioCfg(buf, chl)) return false;
   RebuildWaveOut(*buf);
   return true;
 }
@@ -987,51 +879,23 @@ void TAxPlay::RebuildWaveOut(const vz::TAudioCfg& cfg) {
 
 bool TAxPlay::UploadImage(const std::string& file, uint32_t imageType,
                           const vz::TUploadProgress& progress) {
-  return WithCmdConn(
-      [&](TAxConn& c) {
-        TAxConn::TProgress p;
-        if (progress) p = [&progress](uint64_t pos, uint64_t total) { progress(pos, total); };
-        return c.UploadImage(file, imageType, p);
-      },
-      std::nullopt);
+  return config_->UploadImage(file, imageType, progress);
 }
 
 bool TAxPlay::ClearAlarm(int32_t chl) {
-  const bool ok = WithCmdConn([&](TAxConn& c) { return c.ClearAlarm(chl); }, std::nullopt);
+  const bool ok = config_->ClearAlarm(chl);
   if (ok) alarm_active_.store(false);
   return ok;
 }
 
 bool TAxPlay::SetDevTime(double dateTime) {
-  if (!is_connect_.load() || p2p_mode_.load()) return false;
-  const int64_t secs = vz::DateTimeToSeconds(dateTime);
-  vz::TCmdPkt pkt{};
-  vz::BuildSetTime(static_cast<uint32_t>(secs), pkt);
-  TLinkGuard g(impl_->link_lock, impl_->link_waiters);
-  if (!impl_->stream) return false;
-  bool ok = false;
-  Swallow([&] { ok = impl_->stream->SendCmd(&pkt, static_cast<int>(sizeof(pkt)), kRawTimeoutMs); });
-  return ok;
+  // The tunnel has no time command.
+  return !p2p_mode_.load() && config_->SetDevTime(dateTime);
 }
 
-double TAxPlay::GetDevTime() {
-  double t = 0;
-  WithCmdConn(
-      [&](TAxConn& c) {
-        t = c.GetDevTime();
-        return t != 0;
-      },
-      std::nullopt);
-  return t;
-}
-
-bool TAxPlay::Reboot() {
-  return WithCmdConn([](TAxConn& c) { return c.Reboot(); }, std::nullopt);
-}
-
-bool TAxPlay::SetDefault() {
-  return WithCmdConn([](TAxConn& c) { return c.SetDefault(); }, std::nullopt);
-}
+double TAxPlay::GetDevTime() { return config_->GetDevTime(); }
+bool TAxPlay::Reboot() { return config_->Reboot(); }
+bool TAxPlay::SetDefault() { return config_->SetDefault(); }
 
 bool TAxPlay::PTZControl(int32_t cmd, int32_t chl, int32_t speed, int32_t point, int32_t extra) {
   if (p2p_mode_.load()) {
@@ -1039,93 +903,24 @@ bool TAxPlay::PTZControl(int32_t cmd, int32_t chl, int32_t speed, int32_t point,
     if (tunnel_) Swallow([&] { ok = tunnel_->PTZControl(cmd, chl, speed, point, extra); });
     return ok;
   }
-  if (chl < 0 || chl >= vz::kPtzEntries) return false;
-  vz::TPtzEntry entry{};
-  {
-    std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-    entry = impl_->cfg.Rs485.Ptz[chl];
-  }
-  return WithCmdConn(
-      [&](TAxConn& c) { return c.PTZControl(cmd, entry.Addr, speed, point, entry.Protocol, extra); },
-      std::nullopt);
+  return config_->PTZControl(cmd, chl, speed, point, extra);
 }
 
 bool TAxPlay::GetColors(int32_t chl, uint8_t* brightness, uint8_t* contrast, uint8_t* hue,
                         uint8_t* saturation, uint8_t* sharpness) {
-  (void)chl;  // one cached video record serves every channel
-  const TDevCfg cfg = Cfg();
-  if (brightness) *brightness = cfg.Video.Brightness;
-  if (contrast) *contrast = cfg.Video.Contrast;
-  if (hue) *hue = cfg.Video.Hue;
-  if (saturation) *saturation = cfg.Video.Saturation;
-  if (sharpness) *sharpness = cfg.Video.Sharpness;
-  return true;
+  return config_->GetColors(chl, brightness, contrast, hue, saturation, sharpness);
 }
 
 bool TAxPlay::SetColors(int32_t chl, uint8_t brightness, uint8_t contrast, uint8_t hue,
                         uint8_t saturation, uint8_t sharpness) {
-  const bool ok = WithCmdConn(
-      [&](TAxConn& c) { return c.SetColors(chl, brightness, contrast, hue, saturation, sharpness); },
-      std::nullopt);
-  if (ok) {
-    std::lock_guard<std::mutex> lg(impl_->cfg_lock);
-    impl_->cfg.Video.Brightness = brightness;
-    impl_->cfg.Video.Contrast = contrast;
-    impl_->cfg.Video.Hue = hue;
-    impl_->cfg.Video.Saturation = saturation;
-    impl_->cfg.Video.Sharpness = sharpness;
-  }
-  return ok;
+  return config_->SetColors(chl, brightness, contrast, hue, saturation, sharpness);
 }
 
-bool TAxPlay::SerialSend(const void* data, int32_t length) {
-  if (data == nullptr || length < 0 || static_cast<std::size_t>(length) > vz::kSerialMaxBytes)
-    return false;
-  return WithCmdConn([&](TAxConn& c) { return c.SerialSend(data, length); }, std::nullopt);
-}
+bool TAxPlay::SerialSend(const void* data, int32_t length) { return config_->SerialSend(data, length); }
 
-namespace {
-
-bool IsCommandPacket(const void* packet, int32_t length) {
-  if (packet == nullptr || length < 8) return false;
-  uint32_t marker = 0;
-  uint32_t len = 0;
-  std::memcpy(&marker, packet, 4);
-  std::memcpy(&len, static_cast<const uint8_t*>(packet) + 4, 4);
-  return marker == vz::kMarkerPacket && len == vz::kPktLength;
-}
-
-vz::TCmdPkt PacketOf(const void* packet, int32_t length) {
-  vz::TCmdPkt pkt{};
-  std::memcpy(&pkt, packet, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof(pkt)));
-  return pkt;
-}
-
-}  // namespace
-
-bool TAxPlay::SendRaw(const void* packet, int32_t length) {
-  if (packet == nullptr || length <= 0) return false;
-  if (!IsCommandPacket(packet, length)) {
-    TLinkGuard g(impl_->link_lock, impl_->link_waiters);
-    if (!impl_->stream) return false;
-    bool ok = false;
-    Swallow([&] { ok = impl_->stream->SendExact(packet, length, kRawTimeoutMs); });
-    return ok;
-  }
-  vz::TCmdPkt pkt = PacketOf(packet, length);
-  return WithCmdConn(
-      [&](TAxConn& c) { return c.SendCmd(&pkt, static_cast<int>(sizeof(pkt)), kRawTimeoutMs); },
-      std::nullopt);
-}
+bool TAxPlay::SendRaw(const void* packet, int32_t length) { return config_->SendRaw(packet, length); }
 
 bool TAxPlay::RequestRaw(const void* packet, int32_t length, uint32_t timeoutMs, int32_t replyLength,
                          void* reply) {
-  if (!IsCommandPacket(packet, length) || reply == nullptr || replyLength <= 0) return false;
-  vz::TCmdPkt pkt = PacketOf(packet, length);
-  return WithCmdConn(
-      [&](TAxConn& c) {
-        return c.SendCmd(&pkt, static_cast<int>(sizeof(pkt)), timeoutMs) &&
-               c.RecvExact(reply, replyLength, timeoutMs);
-      },
-      std::nullopt);
+  return config_->RequestRaw(packet, length, timeoutMs, replyLength, reply);
 }

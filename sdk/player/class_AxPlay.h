@@ -1,10 +1,12 @@
 #pragma once
 // TAxPlay: the live player, one object per device connection. It owns the
-// stream connection that stays open while connected, the command
-// connection opened and closed around every configuration operation, the
-// reading thread (a TTimers thread) with its no-data watchdog and automatic
-// reconnection, the frame handler with the pre-alarm cache, the audio
-// output, a copy of the device configuration and the event hooks.
+// stream connection that stays open while connected, the reading thread (a
+// TTimers thread) with its no-data watchdog and automatic reconnection, the
+// frame handler with the pre-alarm cache, the audio output and the event
+// hooks. The configuration side (the command connection opened and closed
+// around every configuration operation, the copy of the device
+// configuration, the device commands) is its TPlayerConfig, to which the
+// IPlay operations of those names are handed on.
 //
 // Life: New -> settings, hooks -> Connect -> Play -> ... -> Free. Free
 // disconnects, stops the reading thread and destroys; called from inside a
@@ -23,17 +25,19 @@
 // - Hooks are called with their own lock held (a setter that returns
 //   guarantees the old hook has finished); a hook must not set hooks.
 //   Exceptions thrown by hooks are swallowed.
+// - Configuration operations take the configuration side's locks
+//   (class_PlayerConfig.h), never the link lock, except the sends on the
+//   stream connection named above.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
 #include "FrameSeams.h"
-#include "SyncLock.h"
+#include "class_PlayerConfig.h"
 #include "class_TPlay.h"
 #include "vz_protocol.h"
 #include "vz_records.h"
@@ -47,7 +51,7 @@ class TFrameHandler;
 class TavCache;
 }  // namespace vz
 
-class TAxPlay : public vz::TPlay {
+class TAxPlay : public vz::TPlay, private vz::IPlayerConfigHost {
  public:
   // ---- hooks (the player is passed as sender) ----
   // Alarm raised (type > 0) or ended (type 0); time as a date-time (days
@@ -165,7 +169,6 @@ class TAxPlay : public vz::TPlay {
   vz::TDevCfg Cfg() const;
   // Replaces the copy (the configuration dialog hands its edited copy back).
   void SetCfg(const vz::TDevCfg& cfg);
-  vz::TRfCfg RfCfg() const;
   // Status samples of channel 0, oldest first (the sample is byte 1 of each
   // 4-byte entry).
   void StatusHistory(uint8_t (&out)[kStatusHistoryEntries][4]) const;
@@ -209,12 +212,8 @@ class TAxPlay : public vz::TPlay {
   void SetP2PChannel(int32_t chl) { p2p_channel_.store(chl); }
   vz::IPlayVideo* Video() const { return video_.get(); }
 
-  // Process-wide locks: tunnel library start and connect; every decoder
-  // open, close and reconfiguration.
-  static TSyncLock& P2PLock();
+  // Process-wide lock: every decoder open, close and reconfiguration.
   static std::mutex& DecoderLock();
-  // Set once the tunnel service was initialised.
-  static std::atomic<bool>& P2PInitialised();
 
   // Tests: the seconds clock (null = wall clock). Set before Connect.
   void SetClock(TClock clock) { clock_.store(clock); }
@@ -231,6 +230,10 @@ class TAxPlay : public vz::TPlay {
   // True when it disconnected: the step ends there.
   bool Watchdog();
   bool ConnectTcp();
+  // IPlayerConfigHost
+  bool ConfigLinked() const override { return IsConnect(); }
+  bool SendOnStream(const std::function<bool(TAxConn& stream)>& send) override;
+  void ConfigChanged() override { ApplyStreamSource(); }
   bool DisConnLocked();
   bool PlayLocked();
   bool StopLocked();
@@ -240,13 +243,12 @@ class TAxPlay : public vz::TPlay {
   // Cuts short a read in flight on the stream socket.
   void KickReader();
   bool OnReadingThread() const;
-  // Runs op on a freshly logged-in command connection, then copies the
-  // record it moved into the player's copy; false when not connected.
-  bool WithCmdConn(const std::function<bool(TAxConn&)>& op, std::optional<vz::TRecordKind> copy);
   void RebuildWaveOut(const vz::TAudioCfg& cfg);
   void ApplyStreamSource();
 
   std::unique_ptr<TImpl> impl_;
+  // Created with the player, its command connection in Create.
+  std::unique_ptr<vz::TPlayerConfig> config_;
 
   std::atomic<bool> is_connect_{false};
   std::atomic<bool> is_conning_{false};
