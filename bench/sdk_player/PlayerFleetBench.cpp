@@ -10,6 +10,33 @@
 //
 // VZ_BENCH_SECONDS (default 60) sets the window, VZ_BENCH_STREAMS (default
 // 64) the number of streams.
+//
+// Fairness: both sides log in, start the same streams (main video and
+// audio) and read every unit whole; a plain reader polls, then receives head
+// and body (three system calls a unit). The players decode nothing (no
+// window), so the difference is the player's receiving path: reading step,
+// frame handler, hooks and callbacks; the per-picture work (overlay inputs,
+// drawing) does not run here.
+//
+// Where a player's CPU went (perf, 64 streams, ~33 units per stream-second):
+// - Before: players 2.5-2.7 times the plain readers. The reading step waited
+//   for data in 10 ms poll slices (it had to look for waiters of the link
+//   lock), so besides the poll that found a unit it woke twice more per unit
+//   for nothing: 4.8 system calls a unit (3 polls, 1 recv, 1 FIONREAD ioctl a
+//   video frame asking whether the reader is behind, which only matters when
+//   video is decoded). Of the reading threads' samples, the poll took 57%,
+//   the receive 20%, locks 6%, the dispatch to the callbacks 5%, the
+//   FIONREAD 2%, the copy out of the read-ahead 1-3%.
+// - After: the step sleeps in one poll that a waiter or the player's end
+//   wakes (TReaderWake), skips the FIONREAD while nothing is decoded, and
+//   takes a unit that came alone straight into its buffer (RecvUnit): two
+//   system calls a unit, kernel time the same as the plain readers', 1.3-1.4
+//   times their CPU. Of the reading threads' samples now: the poll (mostly
+//   the sleep and wake-up itself) 41%, the receive 35%, the dispatch through
+//   frame handler, hooks and callback adapter 9%, locks 5% (link and kick
+//   locks of the step, the timer thread's, the hooks'). The rest is user
+//   time the plain reader does not have: the timer loop, the hook chain and
+//   their cache misses after every sleep.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/resource.h>
