@@ -15,9 +15,9 @@
 //
 // Link state (LinkState; IsConnect, IsConning and IsPlay derive from it):
 //   Idle -> Connecting (opening, logging in) -> Fetching (logged in, the
-//   configuration being fetched; the tunnel: being set up) -> Connected ->
-//   Play -> Playing; Stop: Playing -> Connected; DisConn and every failed
-//   step: Idle. Every unit the reading step dispatches copies the stream
+//   configuration being fetched; the tunnel: being set up) -> Connected;
+//   Play: Connected -> Playing (a player without a link answers false);
+//   Stop: Playing -> Connected; DisConn and every failed step: Idle. Every unit the reading step dispatches copies the stream
 //   connection's login state in (logged in: Playing, the device keeps
 //   sending after Stop; not: Idle), except while a connect owns the state.
 //
@@ -209,7 +209,7 @@ class TAxPlay : public vz::TPlay, private vz::IPlayerConfigHost {
   // One stream unit as read: 8-byte head and body, unit_bytes in all (a
   // head announcing more than that is ignored). The dispatch of the reading
   // step, without sockets; logged is the stream connection's login state,
-  // which every unit copies into IsConnect and IsPlay.
+  // which every unit copies into the link state (see above).
   void DispatchUnit(const uint8_t* unit, uint32_t unit_bytes, bool logged);
   // The tunnel path sets these on its connect.
   void ResetWatchdog() { watchdog_count_.store(0); }
