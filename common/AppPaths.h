@@ -1,11 +1,11 @@
 #pragma once
 // Where the programs keep their files.
 //
-// The "program's folder" of the Windows original becomes one writable folder:
-// $VZ_HOME when set; else the executable's folder when it is writable (a build
-// tree, a portable copy); else $XDG_DATA_HOME/vzSurveillance for the client and
-// $XDG_DATA_HOME/vzSDK for the SDK inside other hosts. Paths use "/" and every
-// folder returned ends with "/".
+// The program folder is one writable folder: $VZ_HOME when set; else the
+// executable's folder when it is writable (a build tree, a portable copy);
+// else $XDG_DATA_HOME/vzSurveillance for the client and $XDG_DATA_HOME/vzSDK
+// for the SDK inside other hosts. Paths use "/" and every folder returned
+// ends with "/".
 #include <string>
 
 namespace vz {

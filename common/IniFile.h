@@ -7,7 +7,7 @@
 // a rename so a crash never leaves half a file. Files are read as UTF-16LE
 // (with BOM), UTF-8 (with or without BOM) or, when not valid UTF-8, as 8-bit
 // Latin-1. Sections and keys keep their file order; names are matched without
-// regard to ASCII case, as the Windows profile functions do. A malformed line
+// regard to ASCII case. A malformed line
 // is kept as it stands and written back unchanged, so nothing of a file is
 // lost by reading and saving it.
 //
@@ -62,8 +62,8 @@ class TIniFile {
 
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
-  std::vector<std::string> Sections() const;                       // file order
-  std::vector<std::string> Keys(std::string_view section) const;   // file order
+  std::vector<std::string> Sections() const;                      // file order
+  std::vector<std::string> Keys(std::string_view section) const;  // file order
   void EraseSection(std::string_view section);
   void DeleteKey(std::string_view section, std::string_view key);
   void Clear();

@@ -2,11 +2,10 @@
 // Small IPv4 and host-name helpers. None of them throws; failures answer
 // false, 0 or an empty string.
 //
-// Local addresses: a Windows host resolves its own name to the addresses of
-// its adapters, and to "127.0.0.1" alone when it has none. Resolving the host
-// name on Linux gives whatever /etc/hosts says (127.0.1.1 on Debian), so the
-// list is read from the interfaces instead: the IPv4 addresses of every
-// interface that is up, loopback left out, in the kernel's order.
+// Local addresses are the IPv4 addresses of every interface that is up,
+// loopback left out, in the kernel's order, or "127.0.0.1" alone when there is
+// none. They are read from the interfaces, not by resolving the host name,
+// which gives whatever /etc/hosts says (127.0.1.1 on Debian).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,8 +46,8 @@ std::string IPToStr(uint32_t value, TByteOrder order = TByteOrder::Network);
 uint32_t StrToIP(std::string_view s);
 
 // Waits until LocalIPs() is no longer "127.0.0.1": true as soon as it is,
-// false after timeout_ms. pump, when given, runs between the checks (the GUI
-// thread passes its event processing).
+// false after timeout_ms. pump, when given, runs between the checks. It
+// blocks: never call it on the GUI thread.
 bool WaitForNetwork(int timeout_ms, const std::function<void()>& pump = {});
 
 }  // namespace vz

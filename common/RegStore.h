@@ -1,5 +1,5 @@
 #pragma once
-// The per-user settings store that stands in for the registry.
+// The per-user settings store: one INI file per key.
 //
 // A key is a file: "SoftWare\vzSurveillance" is
 // $XDG_CONFIG_HOME/vzSoft/SoftWare/vzSurveillance.ini ($HOME/.config when
@@ -27,8 +27,7 @@ namespace vz {
 
 std::string RegReadString(std::string_view section, std::string_view name, std::string_view def,
                           std::string_view key = {});
-bool RegWriteString(std::string_view section, std::string_view name, std::string_view value,
-                    std::string_view key = {});
+bool RegWriteString(std::string_view section, std::string_view name, std::string_view value, std::string_view key = {});
 int64_t RegReadInteger(std::string_view section, std::string_view name, int64_t def, std::string_view key = {});
 bool RegWriteInteger(std::string_view section, std::string_view name, int64_t value, std::string_view key = {});
 bool RegReadBool(std::string_view section, std::string_view name, bool def, std::string_view key = {});

@@ -2,8 +2,8 @@
 // TShareMem: a named block of shared memory (POSIX shm_open + mmap) that
 // another process of ours maps by the same name.
 //
-// The Windows section vanished with its last handle; a POSIX block lives
-// until it is unlinked. So the object that created the name unlinks it on
+// A POSIX block lives until it is unlinked, even when no process maps it
+// any more. So the object that created the name unlinks it on
 // Destroy: a block never outlives the program that made it, and a later
 // start creates it afresh (NewlyCreated true). Processes that still map it
 // keep their mapping. An existing block smaller than asked for is grown

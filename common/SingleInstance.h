@@ -1,7 +1,6 @@
 #pragma once
-// One running copy per user: the named mutex of the Windows original becomes
-// an flock() on "<name>.lock" in $XDG_RUNTIME_DIR (else
-// "/tmp/<name>-<uid>.lock"). The kernel drops the lock when the process
+// One running copy per user: an flock() on "<name>.lock" in $XDG_RUNTIME_DIR
+// (else "/tmp/<name>-<uid>.lock"). The kernel drops the lock when the process
 // ends, however it ends, so a crash never leaves a stale claim. The file is
 // opened close-on-exec: programs we start do not inherit the claim.
 #include <string>

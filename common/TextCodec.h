@@ -33,8 +33,8 @@ std::string DecodeTextFile(std::string_view bytes);
 // text fields that must never hold half a character.
 std::string_view Utf8Prefix(std::string_view utf8, size_t maxBytes);
 
-// ASCII case folding, as the INI names of the Windows profile functions
-// compare; bytes outside A-Z (UTF-8 included) are left as they are.
+// ASCII case folding, as INI section and key names compare (TIniFile);
+// bytes outside A-Z (UTF-8 included) are left as they are.
 char LowerAscii(char c);
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
 

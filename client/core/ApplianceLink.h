@@ -4,11 +4,11 @@
 // Login() runs the blocking connect and login exchange (3000 ms each) and
 // belongs on a worker, never the GUI thread. After an accepted login Start()
 // runs two threads of the link's own:
-//   - "vz appliance recv": cuts the stream into units (TApplianceUnitReader)
+//   - "vz appliance rx": cuts the stream into units (TApplianceUnitReader)
 //     and hands each picture body to OnPicture, on that thread (the viewer
 //     decodes it there, off the GUI thread); a foreign marker, an oversize
 //     length, a closed or failed socket end it and call OnClosed once;
-//   - "vz appliance send": sends mouse events. Moves are coalesced: only
+//   - "vz appliance tx": sends mouse events. Moves are coalesced: only
 //     the latest unsent move goes out, so a slow appliance never makes the
 //     pointer lag behind a queue; button events are kept in order (bounded)
 //     and always go out, a pending move first.

@@ -12,7 +12,7 @@
 // %d %d %d %s %s %s". A line with all eleven whose third integer equals the
 // serial supplies its first text, the address, of which at most 20 characters
 // are used; the last such line wins. Reading never looks past the reply,
-// copies no field into fixed storage and stops after kMaxReplyBytes; an
+// copies no field into fixed storage and stops after kMaxLookupReplyBytes; an
 // address that is no IPv4 address or host name is not taken.
 #include <cstddef>
 #include <string>

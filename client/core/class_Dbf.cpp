@@ -52,7 +52,9 @@ int DaysInMonth(int y, int m) {
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
-bool ValidDate(int y, int m, int d) { return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m); }
+bool ValidDate(int y, int m, int d) {
+  return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m);
+}
 
 // Writes all of bytes at offset; false on any failure.
 bool WriteAllAt(int fd, const char* bytes, size_t size, off_t offset) {
@@ -108,7 +110,7 @@ bool Newer(const Hit& a, const Hit& b) {
   return a.index > b.index;
 }
 
-// The newest kMax hits seen so far: a heap whose front is the oldest kept.
+// The newest max hits seen so far: a heap whose front is the oldest kept.
 class NewestHits {
  public:
   explicit NewestHits(size_t max) : max_(max) { hits_.reserve(max); }
@@ -177,12 +179,13 @@ void ScanDayFile(const std::string& path, uint32_t fileRank, uint8_t kind, doubl
 namespace vz {
 
 double EncodeLocalDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-  if (!ValidDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-      second > 59 || millisecond < 0 || millisecond > 999) {
+  if (!ValidDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+      millisecond < 0 || millisecond > 999) {
     return std::nan("");
   }
   const int64_t ms = ((static_cast<int64_t>(hour) * 60 + minute) * 60 + second) * 1000 + millisecond;
-  return static_cast<double>(DaysFromCivil(year, month, day)) + kUnixEpochDateTime + static_cast<double>(ms) / 86400000.0;
+  return static_cast<double>(DaysFromCivil(year, month, day)) + kUnixEpochDateTime +
+         static_cast<double>(ms) / 86400000.0;
 }
 
 double LocalDateTimeNow() {
@@ -388,7 +391,8 @@ bool TDbf::WriteLog(uint8_t kind, std::string_view user, std::string_view text) 
   }
   const std::string path = logFolder_ + name;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == ENOENT && vz::ForceDir(logFolder_)) fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT && vz::ForceDir(logFolder_))
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   FileCloser closer(fd);
   // Other processes' writers of the same day file wait; readers do not.

@@ -40,9 +40,9 @@ class TConsoleRecording {
   // again, give every connected player the lengths, then stop and start
   // again every normal recording so the new root and lengths apply at once.
   void ApplyRecordConfig();
-  // BtnDevRecCfgClick: refreshes every root's sizes, opens the record
-  // configuration dialog (window-modal, no nested loop) on copies and applies
-  // its result on OK.
+  // The Recording button (BtnDevRecCfg): refreshes every root's sizes, opens
+  // the record configuration dialog (window-modal, no nested loop) on copies
+  // and applies its result on OK.
   void OpenRecordConfig(QWidget* parent);
 
  private:

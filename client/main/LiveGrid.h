@@ -1,9 +1,11 @@
 #pragma once
-// The live view of the client until the full main window exists: one pane per
-// camera, each pane a native child window into which that camera's player
-// draws. Players are connected on threads of their own, because a connect
-// blocks for up to its time-out; a player that cannot connect keeps retrying
-// on its own (automatic reconnection).
+// The cameras given on the command line (--camera) and a bare live view of
+// them: one pane per camera, each pane a native child window into which that
+// camera's player draws. The console does not use TLiveGrid (its panes are
+// TFMain's pane grid); tests use it as the smallest host of players.
+// Players are connected on threads of their own, because a connect blocks
+// for up to its time-out; a player that cannot connect keeps retrying on its
+// own (automatic reconnection).
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -42,12 +44,12 @@ class TLiveGrid : public QWidget {
  private:
   struct Pane {
     TLiveCamera Camera;
-    QWidget* Widget = nullptr;   // owned by the grid's widget tree
+    QWidget* Widget = nullptr;  // owned by the grid's widget tree
     vzNetHandle Player = nullptr;
-    vzDspInfo Dsp{};             // read by the player's decoding thread while registered:
-                                 // changed only while off the player's list
-    bool Registered = false;     // GUI thread only
-    std::thread Connector;       // the first Connect + Play; joined before the player is freed
+    vzDspInfo Dsp{};          // read by the player's decoding thread while registered:
+                              // changed only while off the player's list
+    bool Registered = false;  // GUI thread only
+    std::thread Connector;    // the first Connect + Play; joined before the player is freed
   };
   void LayoutPanes();
   static void ConnectAndPlay(Pane* pane);

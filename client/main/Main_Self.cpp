@@ -283,7 +283,7 @@ void TFMain::BuildForm() {
   BtnModifyPsd = MakeButton(PnlSystem, "BtnModifyPsd", tr("Password"), 0, true);
   BtnDevSearch = MakeButton(PnlSystem, "BtnDevSearch", tr("Search"), 0, true);
   BtnNVRManage = MakeButton(PnlSystem, "BtnNVRManage", tr("Appliances"), 0, true);
-  // Their dialogs (and the LAN search) are not part of this console yet.
+  // The LAN search runs in the device dialog (Devices); this button stays hidden.
   for (QToolButton* b : {BtnDevSearch}) b->hide();
   n = 0;
   for (QToolButton* b : {BtnDevManage, BtnGroupManage, BtnDevRecCfg, BtnSysSetup, BtnSysLog, BtnUserManage,

@@ -56,7 +56,7 @@ typedef struct vzNetTime {
   uint16_t Milliseconds; /* 0..999 */
 } vzNetTime;
 
-/* 16 bytes, laid out as the Windows SYSTEMTIME. */
+/* 16 bytes: eight 16-bit fields in this order. */
 typedef struct vzSystemTime {
   uint16_t wYear;
   uint16_t wMonth;     /* 1..12 */

@@ -77,7 +77,7 @@ class TFDevSetupDlg : public QDialog {
 
   // ---- components
   QWidget* PnlTool;
-  QToolButton* NavButtons[pgCount];  // BtnDevInfo ... BtnSysManage, null where a page is not built
+  QToolButton* NavButtons[pgCount] = {};  // BtnDevInfo ... BtnSysManage, one per page (AddPage)
   QStackedWidget* PC;
   QLabel* LblMsg;
   QLabel* LblHelp;

@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "DecodePriority.h"
+#include "DspGeometry.h"
 #include "FileUtils.h"
 #include "LogWriter.h"
 #include "WaveFormat.h"
 #include "class_FileOverlay.h"
-#include "class_WindowPoster.h"
 #include "class_FileVideo.h"
+#include "class_WindowPoster.h"
 
 namespace vz {
 
@@ -20,16 +21,11 @@ constexpr uint64_t kFirstFrame = kRecFirstFrameOffset;
 constexpr int kMaxPaceMs = 10000;  // longer gaps are not waited for
 
 int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
 }  // namespace
-
-double CropFactorForWidth(int32_t width) {
-  return (width == 176 || width == 352 || width == 720) ? 0.04 : 0.0;
-}
 
 TFilePlay::TFilePlay(TParts parts) : parts_(std::move(parts)), sound_(parts_.sound) {}
 
@@ -70,7 +66,7 @@ bool TFilePlay::Init(const std::string& path) {
   const int32_t height = header_.Video.Height;
   // A decoder that cannot open only leaves the picture dark; sound and
   // progress still play.
-  video_->Configure(header_.Video.Codec, width, height, CropFactorForWidth(width), header_.Audio.Codec);
+  video_->Configure(header_.Video.Codec, width, height, EdgeCropForWidth(width), header_.Audio.Codec);
   video_->SetDrawHook([this](void* dc, int32_t channel) {
     TCallbacks cb;
     {
@@ -90,8 +86,8 @@ bool TFilePlay::Init(const std::string& path) {
   const int32_t bits = header_.Audio.BitsPerSample;
   if (rate != 0 && bits != 0) {
     sound_.SetActive(false);
-    sound_.SetFormat(PcmWaveFormat(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
-                                   static_cast<uint16_t>(bits)));
+    sound_.SetFormat(
+        PcmWaveFormat(static_cast<uint16_t>(channels), static_cast<uint32_t>(rate), static_cast<uint16_t>(bits)));
     sound_.SetActive(true);
   }
   overlay_ = std::make_unique<TFileOverlay>(header_);
@@ -168,8 +164,7 @@ bool TFilePlay::Close() {
     if (ended) {
       thread_.join();
     } else {
-      WriteLogF("FilePlay: playback of %s still running after %d ms, left detached", fileName_.c_str(),
-                kCloseGraceMs);
+      WriteLogF("FilePlay: playback of %s still running after %d ms, left detached", fileName_.c_str(), kCloseGraceMs);
       thread_.detach();
     }
   }
@@ -181,8 +176,7 @@ void TFilePlay::Wait(int ms) {
   if (ms <= 0) return;
   std::unique_lock<std::mutex> lock(ctlLock_);
   const uint64_t serial = ctlSerial_;
-  ctlWake_.wait_for(lock, std::chrono::milliseconds(ms),
-                    [&] { return stop_.load() || ctlSerial_ != serial; });
+  ctlWake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop_.load() || ctlSerial_ != serial; });
 }
 
 void TFilePlay::SendMessage(uint32_t msg, uint32_t wParam, uint32_t lParam) {
@@ -414,16 +408,28 @@ void TFilePlay::Run() {
       // an end the caller overrode before it was reported.
       if (state != PS_Stop) stopAtEnd_ = false;
       switch (state) {
-        case PS_Play: alive = PlayStep(); break;
-        case PS_Stop: StopStep(); break;
-        case PS_FastBackward: alive = FastBackwardStep(true); break;
-        case PS_FastForward: FastForwardStep(); break;
+        case PS_Play:
+          alive = PlayStep();
+          break;
+        case PS_Stop:
+          StopStep();
+          break;
+        case PS_FastBackward:
+          alive = FastBackwardStep(true);
+          break;
+        case PS_FastForward:
+          FastForwardStep();
+          break;
         case PS_StepBackward:
           alive = FastBackwardStep(false);
           if (alive) SetStateFrom(PS_StepBackward, PS_Pause);
           break;
-        case PS_StepForward: StepForwardStep(); break;
-        case PS_DragPos: alive = DragStep(); break;
+        case PS_StepForward:
+          StepForwardStep();
+          break;
+        case PS_DragPos:
+          alive = DragStep();
+          break;
         default:
           video_->Redraw();
           Wait(kPausedRedrawMs);

@@ -109,7 +109,7 @@ class TFilePlay : public std::enable_shared_from_this<TFilePlay> {
   bool DragStep();
   bool DragBackward(uint32_t target);
 
-  bool ReadNext();  // the next frame into the frame buffer, progress sent
+  bool ReadNext();      // the next frame into the frame buffer, progress sent
   bool ReadBackLink();  // the frame the last one links back to
   // Reads on to the next video key frame ending at or after endAtLeast,
   // passing the frames before it by their heads; false at the end.
@@ -127,33 +127,33 @@ class TFilePlay : public std::enable_shared_from_this<TFilePlay> {
   bool IsVideoKey() const;
 
   TParts parts_;
-  std::string fileName_;           // fixed at open
-  TRecFileHeader header_{};        // fixed at open
+  std::string fileName_;               // fixed at open
+  TRecFileHeader header_{};            // fixed at open
   std::unique_ptr<IFileVideo> video_;  // created at open; its own threading rules
-  TWaveOut sound_;                 // Write on the playback thread only
+  TWaveOut sound_;                     // Write on the playback thread only
 
   // Play control, written by the exports and by the thread.
   mutable std::mutex ctlLock_;
   std::condition_variable ctlWake_;  // with ctlLock_: a new play control or the stop request
-  int32_t state_ = PS_Play;        // guarded by ctlLock_
-  int32_t speed_ = 0;              // guarded by ctlLock_
-  uint32_t dragPos_ = 0;           // guarded by ctlLock_
-  uint64_t ctlSerial_ = 0;         // guarded by ctlLock_: counts play controls
-  uint64_t passSerial_ = 0;        // guarded by ctlLock_: ctlSerial_ when this pass began
+  int32_t state_ = PS_Play;          // guarded by ctlLock_
+  int32_t speed_ = 0;                // guarded by ctlLock_
+  uint32_t dragPos_ = 0;             // guarded by ctlLock_
+  uint64_t ctlSerial_ = 0;           // guarded by ctlLock_: counts play controls
+  uint64_t passSerial_ = 0;          // guarded by ctlLock_: ctlSerial_ when this pass began
 
   mutable std::mutex cbLock_;
-  TCallbacks callbacks_;           // guarded by cbLock_
+  TCallbacks callbacks_;  // guarded by cbLock_
 
   std::atomic<bool> mute_{false};
   std::atomic<bool> stop_{false};
   std::atomic<bool> ended_{false};
   std::atomic<bool> waitForKey_{true};
   std::atomic<uint32_t> endsOfFile_{0};
-  TWindowPoster poster_;           // progress reports, posted, never waited for
+  TWindowPoster poster_;  // progress reports, posted, never waited for
 
   std::mutex endLock_;
   std::condition_variable endWake_;  // with endLock_: the thread ended
-  std::thread thread_;             // owner's thread only
+  std::thread thread_;               // owner's thread only
 
   // Owned by the playback thread.
   TRecFileReader reader_;
@@ -164,12 +164,8 @@ class TFilePlay : public std::enable_shared_from_this<TFilePlay> {
   uint32_t fileSize_ = 0;
   uint64_t prevTimeStamp_ = 0;
   bool started_ = false;
-  bool stopAtEnd_ = false;         // the pending PS_Stop came from the end of the file
+  bool stopAtEnd_ = false;  // the pending PS_Stop came from the end of the file
   std::unique_ptr<TFileOverlay> overlay_;
 };
-
-// Crop factor of the shown picture: 4 % at each edge for the widths that
-// carry a border.
-double CropFactorForWidth(int32_t width);
 
 }  // namespace vz

@@ -5,7 +5,7 @@
 //
 // Threads: the owner (the window, on the GUI thread) constructs, starts,
 // sends play controls and stops; none of these waits on the device. One
-// reading thread ("vzSDK remote play") does everything that may wait:
+// reading thread ("vzSDK remote") does everything that may wait:
 // connect and log in, open the recording, check its header, set up the
 // picture path and the sound from it, start sending, then read the stream,
 // cut it into units (TRemoteStreamReader), decode, draw, play the sound and

@@ -225,8 +225,7 @@ void TAxPlay::Create(int32_t devType, int32_t threadMode) {
   SetConnTimeOut(5000);
   SetAudioPlayMask(1);
   SetDevTypeValue(devType);
-  is_connect_.store(false);
-  is_play_.store(false);
+  link_state_.store(TLinkState::Idle);
   SetStreamMasks(1, 1, 1);
   try {
     recording_ = vz::MakePlayRecording(*this);
@@ -336,8 +335,7 @@ bool TAxPlay::ConnectTcp() {
   const vz::TConnectArgs args = ConnectArgs();
   const char* addr = args.DevAddr.c_str();
   vz::PostAppMessage(vz::kMsgConnecting, reinterpret_cast<uintptr_t>(this), 0);
-  is_conning_.store(true);
-  is_connect_.store(false);
+  link_state_.store(TLinkState::Connecting);
   bool ok = false;
   try {
     if (!m.stream) throw std::logic_error("no stream connection");
@@ -346,10 +344,10 @@ bool TAxPlay::ConnectTcp() {
     config_->PrepareConn(args);
     if (!s.OpenLogin()) {
       s.CloseConn();
-      is_conning_.store(false);
+      link_state_.store(TLinkState::Idle);
       return false;
     }
-    is_connect_.store(true);
+    link_state_.store(TLinkState::Fetching);
     SetUserLevel(s.UserLevel());
 
     auto cfg = std::make_unique<TDevCfg>();
@@ -434,10 +432,8 @@ bool TAxPlay::ConnectTcp() {
   }
   if (!ok) {
     if (m.stream) Swallow([&] { m.stream->CloseConn(); });
-    is_connect_.store(false);
-    is_play_.store(false);
   }
-  is_conning_.store(false);
+  link_state_.store(ok ? TLinkState::Connected : TLinkState::Idle);
   return ok;
 }
 
@@ -470,14 +466,12 @@ bool TAxPlay::DisConnLocked() {
     StopLocked();
     bool ok = false;
     if (tunnel_) Swallow([&] { ok = tunnel_->DisConn(); });
-    is_connect_.store(false);
-    is_play_.store(false);
+    link_state_.store(TLinkState::Idle);
     return ok;
   }
   StopLocked();
   if (impl_->stream) Swallow([&] { impl_->stream->CloseConn(); });
-  is_connect_.store(false);
-  is_play_.store(false);
+  link_state_.store(TLinkState::Idle);
   return true;
 }
 
@@ -487,13 +481,16 @@ bool TAxPlay::Play() {
 }
 
 bool TAxPlay::PlayLocked() {
+  const TLinkState state = link_state_.load();
+  // Nothing to start without a link (the tunnel path would say yes to it).
+  if (state != TLinkState::Connected && state != TLinkState::Playing) return false;
   bool ok = false;
   if (p2p_mode_.load()) {
     if (tunnel_) Swallow([&] { ok = tunnel_->Play(); });
   } else if (impl_->stream) {
     Swallow([&] { ok = impl_->stream->StartStream(MainMask(), AudioMask(), SubMask()); });
   }
-  is_play_.store(ok);
+  link_state_.store(ok ? TLinkState::Playing : TLinkState::Connected);
   return ok;
 }
 
@@ -504,14 +501,19 @@ bool TAxPlay::StopLocked() {
     Swallow([&] { recording_->StopNmlRec(-1); });
     Swallow([&] { recording_->StopAlmRec(-1); });
   }
-  is_play_.store(false);
+  TLinkState playing = TLinkState::Playing;
+  link_state_.compare_exchange_strong(playing, TLinkState::Connected);
   return true;
 }
 
-void TAxPlay::SetConnState(bool conning, bool connect, bool play) {
-  is_conning_.store(conning);
-  is_connect_.store(connect);
-  is_play_.store(play);
+bool TAxPlay::IsConnect() const {
+  const TLinkState s = LinkState();
+  return s == TLinkState::Fetching || s == TLinkState::Connected || s == TLinkState::Playing;
+}
+
+bool TAxPlay::IsConning() const {
+  const TLinkState s = LinkState();
+  return s == TLinkState::Connecting || s == TLinkState::Fetching;
 }
 
 void TAxPlay::SetPictureSize(int32_t width, int32_t height) {
@@ -528,7 +530,7 @@ bool TAxPlay::Watchdog() {
   const int32_t count = watchdog_count_.fetch_add(1) + 1;
   const int32_t limit = p2p_mode_.load() ? kWatchdogTunnelSeconds : kWatchdogTcpSeconds;
   if (count <= limit) return false;
-  if (is_connect_.load()) {
+  if (IsConnect()) {
     Swallow([&] { DisConn(); });
     watchdog_count_.fetch_sub(kWatchdogBackOff);
     return true;
@@ -624,8 +626,12 @@ void TAxPlay::DispatchUnit(const uint8_t* unit, uint32_t unit_bytes, bool logged
   if (head.Length > unit_bytes - vz::kUnitHeadSize) return;
   const uint8_t* body = unit + vz::kUnitHeadSize;
   if (!p2p_mode_.load()) {
-    is_connect_.store(logged);
-    is_play_.store(logged);
+    const TLinkState want = logged ? TLinkState::Playing : TLinkState::Idle;
+    TLinkState s = link_state_.load();
+    // A connect in progress owns the state; this unit may be of the old link.
+    while (s != want && s != TLinkState::Connecting && s != TLinkState::Fetching &&
+           !link_state_.compare_exchange_weak(s, want)) {
+    }
   }
   switch (head.Marker) {
     case vz::kMarkerPacket:
@@ -785,7 +791,7 @@ bool TAxPlay::SaveToJpg(int32_t chl, const std::string& file) {
 }
 
 bool TAxPlay::StartNmlRec(int32_t chl) {
-  if (!is_connect_.load() || !recording_) return false;
+  if (!IsConnect() || !recording_) return false;
   bool ok = false;
   Swallow([&] { ok = recording_->StartNmlRec(chl); });
   return ok;
@@ -796,7 +802,7 @@ bool TAxPlay::StopNmlRec(int32_t chl) {
   return ok;
 }
 bool TAxPlay::StartAlmRec(int32_t chl) {
-  if (!is_connect_.load() || !recording_) return false;
+  if (!IsConnect() || !recording_) return false;
   bool ok = false;
   Swallow([&] { ok = recording_->StartAlmRec(chl); });
   return ok;
