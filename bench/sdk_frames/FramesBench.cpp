@@ -78,13 +78,13 @@ void BM_CacheAdd(benchmark::State& state) {
 void BM_FrameHandler(benchmark::State& state) {
   auto frames = MakeFrames(static_cast<uint32_t>(state.range(0)));
   std::mutex decoder_lock;
+  uint64_t delivered = 0;
   vz::TFrameSeams seams;
+  seams.OnFrame = [&](const vz::TFrameView& f) { delivered += f.FrameBytes; };
   seams.DecoderLock = &decoder_lock;
   vz::TFrameHandler handler(seams);
   handler.Cache().SetPreAlarmTime(5);
   handler.Gate().SetDecodeStyle(vz::Decode_All);
-  uint64_t delivered = 0;
-  handler.SetOnAVData([&](const uint8_t*, uint32_t n) { delivered += n; });
   size_t i = 0;
   for (auto _ : state) {
     std::vector<uint8_t>& f = NextFrame(frames, i, state);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AVFrameHead.h"
+#include "vz_records.h"
 
 namespace vz {
 
@@ -72,18 +73,52 @@ namespace vz {
 
 class TDecodeGate;
 
+// What a live player's video unit may tell its player: only what ends at
+// the application's own notices. Everything else the unit is told (see
+// IPlayVideo), so nothing on the path of a picture goes back up to ask.
+// Both are called on the thread that decodes and draws the picture.
+class IVideoHost {
+ public:
+  virtual ~IVideoHost() = default;
+  // A decoded picture's size differs from the one shown so far: the
+  // player's resolution becomes it and the application is told.
+  virtual void PictureSizeChanged(int32_t width, int32_t height, uint8_t channel) = 0;
+  // A picture was drawn: the application's after-render hook, with the
+  // renderer's drawing context (opaque) and the channel.
+  virtual void PictureDrawn(uintptr_t dc, int32_t channel) = 0;
+};
+
+// Where a snapshot without a file name goes, and what names it.
+struct TSnapshotPlace {
+  std::string Folder;  // the player's snapshot folder
+  std::string SvrAddr;  // the device's address
+  int32_t DataPort = 0;
+};
+
 // Decoder and renderer of one live player, as one object: the frame handler
-// hands it frames for display (IFrameVideo), the player drives its set-up.
+// hands frames for display to its FrameVideo, the player drives its set-up
+// and pushes down everything the pictures' overlays show.
 // Codec kinds are TVideoType values (0 MPEG-4, 1 MJPEG, 2 H.264), -1 = none.
 //
-// Threads: DecodeFrame and ReopenForStream run on the player's receiving
-// thread; everything else on the thread that connects, configures or
-// destroys the player. ReopenForStream is called with the process-wide
-// decoder lock (DecoderLock.h) held; OpenVideo, CloseVideo, OpenAudio and
-// RecreateRender are called without it and take it themselves.
-class IPlayVideo : public IFrameVideo {
+// Required members are pure; optional ones have a body that does nothing
+// (or answers nothing), which is right for a unit without that feature.
+//
+// Threads: FrameVideo's DecodeFrame and ReopenForStream run on the player's
+// receiving thread (or the tunnel's, never both at once); everything else
+// on the thread that connects, configures or destroys the player.
+// ReopenForStream is called with the process-wide decoder lock
+// (DecoderLock.h) held; OpenVideo, CloseVideo, OpenAudio and RecreateRender
+// are called without it and take it themselves.
+class IPlayVideo {
  public:
-  // ---- decoder ----
+  virtual ~IPlayVideo() = default;
+
+  // ---- frames (required) ----
+  // The unit the frame handler hands frames for display to; it lives as
+  // long as this object.
+  virtual IFrameVideo* FrameVideo() = 0;
+
+  // ---- decoder (required unless marked) ----
   virtual int32_t CodecKind() const = 0;
   // Close, then open for codec_kind (under the decoder lock); false
   // (decoder closed) when no decoder exists for it. A fresh open drops video until the next key frame.
@@ -93,18 +128,18 @@ class IPlayVideo : public IFrameVideo {
   virtual int32_t AudioCodecKind() const = 0;
   virtual bool OpenAudio(int32_t codec_kind) = 0;
   virtual void SetDecodeStyle(uint8_t style) = 0;  // TxDecodeStyle
-  // The frame handler's gate, the one that decides which frames reach the
-  // decoder: the style and every open of the decoder, wherever it happens
-  // (connect, tunnel, codec switch), act on it. Set when the handler is
-  // made, and back to nullptr (the decoder's own) before it goes away.
+  // Optional. The frame handler's gate, the one that decides which frames
+  // reach the decoder: the style and every open of the decoder, wherever it
+  // happens (connect, tunnel, codec switch), act on it. Set when the
+  // handler is made, and back to nullptr (the decoder's own) before it goes away.
   virtual void UseGate(TDecodeGate* gate) { (void)gate; }
   // Size of the last decoded picture, 0 before the first.
   virtual int32_t PictureWidth() const = 0;
   virtual int32_t PictureHeight() const = 0;
-  // Set before each tunnel frame (not used by decoding).
+  // Optional. Set before each tunnel frame (not used by decoding).
   virtual void SetTunnelChannel(int32_t channel) { (void)channel; }
 
-  // ---- pictures finished one step late ----
+  // ---- pictures finished one step late (optional) ----
   // Set by the reading thread before it hands on a frame: whether the next
   // unit already waits. Only then may a picture's colour conversion overlap
   // the next frame's decoding; such a picture is finished (overlays, draw
@@ -115,7 +150,7 @@ class IPlayVideo : public IFrameVideo {
   virtual bool PicturePending() const { return false; }
   virtual void FinishPicture() {}
 
-  // ---- renderer ----
+  // ---- renderer (required unless marked) ----
   virtual int32_t RenderWidth() const = 0;
   virtual int32_t RenderHeight() const = 0;
   virtual void SetRenderSize(int32_t width, int32_t height) = 0;
@@ -125,9 +160,19 @@ class IPlayVideo : public IFrameVideo {
   virtual void RecreateRender() = 0;
   virtual void SetShowOSD(bool show) = 0;
   virtual void SetEqualScaling(bool keep_aspect) = 0;
-  // The current picture of a channel as a JPEG file; false when none was
-  // written (no picture yet, file exists, write failed).
-  virtual bool SaveToJpg(int32_t channel, const std::string& file) = 0;
+  // The current picture of a channel as a JPEG file (an empty name: one
+  // made up in place.Folder); false when none was written (no picture yet,
+  // file exists, write failed).
+  virtual bool SaveToJpg(int32_t channel, const std::string& file, const TSnapshotPlace& place) = 0;
+
+  // ---- what the overlays show, pushed when it changes (optional) ----
+  // The player's video record (OSD items and title, the codec of each
+  // stream): at connect and whenever its copy changes.
+  virtual void SetVideoCfg(const TVideoCfg& video) { (void)video; }
+  // Normal recording on or off (the recording dot).
+  virtual void SetNormalRecording(bool on) { (void)on; }
+  // Second of the last alarm-raised message (the alarm bell).
+  virtual void SetAlarmTime(int64_t second) { (void)second; }
 };
 
 // Normal and alarm recording of one live player. Start/stop/query run on API

@@ -25,8 +25,8 @@ TPlayTunnelFactory& TunnelFactory() {
   return f;
 }
 
-template <typename Factory>
-auto Make(Factory& slot, TAxPlay& player) -> decltype(slot(player)) {
+template <typename Factory, typename... Args>
+auto Make(Factory& slot, Args&... args) -> decltype(slot(args...)) {
   Factory copy;
   {
     std::lock_guard<std::mutex> g(FactoryLock());
@@ -34,7 +34,7 @@ auto Make(Factory& slot, TAxPlay& player) -> decltype(slot(player)) {
   }
   if (!copy) return nullptr;
   try {
-    return copy(player);
+    return copy(args...);
   } catch (...) {
     return nullptr;
   }
@@ -55,7 +55,9 @@ void RegisterPlayTunnel(TPlayTunnelFactory factory) {
   TunnelFactory() = std::move(factory);
 }
 
-std::unique_ptr<IPlayVideo> MakePlayVideo(TAxPlay& player) { return Make(VideoFactory(), player); }
+std::unique_ptr<IPlayVideo> MakePlayVideo(IVideoHost& host, const TDspInfoLst& list) {
+  return Make(VideoFactory(), host, list);
+}
 std::unique_ptr<IPlayRecording> MakePlayRecording(TAxPlay& player) {
   return Make(RecordingFactory(), player);
 }

@@ -16,7 +16,11 @@ class TAxPlay;
 
 namespace vz {
 
-using TPlayVideoFactory = std::function<std::unique_ptr<IPlayVideo>(TAxPlay& player)>;
+class TDspInfoLst;
+
+// The video unit sees its player only through host; list is the player's
+// display list. Both outlive the unit.
+using TPlayVideoFactory = std::function<std::unique_ptr<IPlayVideo>(IVideoHost& host, const TDspInfoLst& list)>;
 using TPlayRecordingFactory = std::function<std::unique_ptr<IPlayRecording>(TAxPlay& player)>;
 using TPlayTunnelFactory = std::function<std::unique_ptr<IPlayTunnel>(TAxPlay& player)>;
 
@@ -26,7 +30,7 @@ void RegisterPlayRecording(TPlayRecordingFactory factory);
 void RegisterPlayTunnel(TPlayTunnelFactory factory);
 
 // For the player: the factory's product, or null (see above).
-std::unique_ptr<IPlayVideo> MakePlayVideo(TAxPlay& player);
+std::unique_ptr<IPlayVideo> MakePlayVideo(IVideoHost& host, const TDspInfoLst& list);
 std::unique_ptr<IPlayRecording> MakePlayRecording(TAxPlay& player);
 std::unique_ptr<IPlayTunnel> MakePlayTunnel(TAxPlay& player);
 

@@ -81,6 +81,21 @@ std::string FixedText(const char* s, std::size_t n) {
   return std::string(s, len);
 }
 
+// The player as its video unit sees it: a new picture size and each drawn
+// picture, both ending at the application.
+class TVideoHost : public vz::IVideoHost {
+ public:
+  explicit TVideoHost(TAxPlay& player) : player_(player) {}
+  void PictureSizeChanged(int32_t width, int32_t height, uint8_t channel) override {
+    player_.SetPictureSize(width, height);
+    vz::PostAppMessage(vz::kMsgPictureSize, reinterpret_cast<uintptr_t>(&player_), channel);
+  }
+  void PictureDrawn(uintptr_t dc, int32_t channel) override { player_.RaiseRenderAfter(dc, channel); }
+
+ private:
+  TAxPlay& player_;
+};
+
 // The audio output behind the frame handler.
 class TWaveAudio : public vz::IFrameAudio {
  public:
@@ -96,11 +111,16 @@ class TWaveAudio : public vz::IFrameAudio {
 }  // namespace
 
 struct TAxPlay::TImpl {
+  explicit TImpl(TAxPlay& player) : video_host(player) {}
+
   std::unique_ptr<TAxConn> stream;  // guarded by link_lock
   std::unique_ptr<TTimers> timer;
   std::unique_ptr<TWaveOut> wave;  // control calls on API threads, Write on the frame path
   std::unique_ptr<TWaveAudio> audio;
   std::unique_ptr<vz::TFrameHandler> handler;
+  TVideoHost video_host;  // outlives the video unit: impl_ goes after video_
+  // Serialises handing the configuration copy's video record to the video unit.
+  std::mutex video_cfg_push_lock;
 
   // The stream connection and every change of the connect state: Connect,
   // DisConn, Play, raw sends on it, and the reading step's read of one unit.
@@ -182,7 +202,7 @@ std::mutex& TAxPlay::DecoderLock() { return vz::DecoderLock(); }
 // ---- life ------------------------------------------------------------------
 
 TAxPlay::TAxPlay()
-    : impl_(std::make_unique<TImpl>()), config_(std::make_unique<vz::TPlayerConfig>(static_cast<vz::IPlayerConfigHost&>(*this))) {}
+    : impl_(std::make_unique<TImpl>(*this)), config_(std::make_unique<vz::TPlayerConfig>(static_cast<vz::IPlayerConfigHost&>(*this))) {}
 
 TAxPlay* TAxPlay::New(int32_t devType, int32_t threadMode) {
   auto* p = new TAxPlay();
@@ -206,7 +226,12 @@ void TAxPlay::Create(int32_t devType, int32_t threadMode) {
   std::lock_guard<TSyncLock> g(PlayerLock());
   TImpl& m = *impl_;
   try {
-    video_ = vz::MakePlayVideo(*this);
+    video_ = vz::MakePlayVideo(m.video_host, DspInfoLst());
+    if (video_) {
+      video_->SetShowOSD(ShowOSD());
+      video_->SetEqualScaling(ImgEqualScaling());
+      video_->SetDecodeStyle(DecodeStyle());
+    }
   } catch (...) {
     vz::WriteLog("Create except:Render");
   }
@@ -241,12 +266,12 @@ void TAxPlay::Create(int32_t devType, int32_t threadMode) {
   }
   try {
     vz::TFrameSeams seams;
-    seams.OnFrameTime = [this](uint64_t) { ResetWatchdog(); };
+    seams.OnFrame = [this](const vz::TFrameView& frame) { OnFrame(frame); };
     if (recording_) {
       seams.AlarmRecorder = recording_->AlarmRecorder();
       seams.NormalRecorder = recording_->NormalRecorder();
     }
-    seams.Video = video_.get();
+    seams.Video = video_ ? video_->FrameVideo() : nullptr;
     seams.Audio = m.audio.get();
     seams.DecoderLock = &DecoderLock();
     m.handler = std::make_unique<vz::TFrameHandler>(std::move(seams));
@@ -254,7 +279,6 @@ void TAxPlay::Create(int32_t devType, int32_t threadMode) {
     // itself (connect, tunnel, codec switch) must still hold P-frames back.
     if (video_) video_->UseGate(&m.handler->Gate());
     m.handler->SetAudioPlayMask(AudioPlayMask());
-    m.handler->SetOnAVData([this](const uint8_t* frame, uint32_t total) { OnFrame(frame, total); });
     m.handler->SetOnAudioRaw([this](const uint8_t* pcm, uint32_t bytes) {
       std::lock_guard<std::mutex> hg(impl_->audio_hook_lock);
       if (impl_->on_audio) Swallow([&] { impl_->on_audio(*this, pcm, bytes); });
@@ -359,6 +383,7 @@ bool TAxPlay::ConnectTcp() {
     }
     if (!got) throw TStepFailed{};  // a short or missing block has no line of its own
     config_->SetCfg(*cfg);
+    PushVideoCfg();
     SetDevTypeValue(cfg->DevInfo.DevType);
     SetDevModel(FixedText(cfg->DevInfo.Model, sizeof(cfg->DevInfo.Model)));
     const int32_t w = cfg->Video.Width;
@@ -653,15 +678,14 @@ void TAxPlay::HandleFrame(const uint8_t* frame, uint32_t total) {
   if (impl_->handler) impl_->handler->Handle(frame, total);
 }
 
-void TAxPlay::OnFrame(const uint8_t* frame, uint32_t total) {
-  vz::TFrameView f;
-  if (!vz::ParseFrameHead(frame, total, f)) return;
+void TAxPlay::OnFrame(const vz::TFrameView& f) {
+  ResetWatchdog();
   if (f.Kind == vz::TFrameKind::Video) {
     const int64_t second = static_cast<int64_t>(f.Second());
     alarm_active_.store(second < alarm_time_.load() + kAlarmHoldSeconds);
   }
   std::lock_guard<std::mutex> hg(impl_->av_hook_lock);
-  if (impl_->on_av) Swallow([&] { impl_->on_av(*this, frame, 0, total); });
+  if (impl_->on_av) Swallow([&] { impl_->on_av(*this, f.Frame, 0, f.FrameBytes); });
 }
 
 void TAxPlay::HandleEventPacket(const uint8_t* unit, uint32_t unit_bytes) {
@@ -673,6 +697,7 @@ void TAxPlay::HandleEventPacket(const uint8_t* unit, uint32_t unit_bytes) {
   if (ev.Cmd == vz::kCmdAlarmRaised) {
     alarm_time_.store(static_cast<int64_t>(ev.Time));
     alarm_active_.store(true);
+    if (video_) Swallow([&] { video_->SetAlarmTime(static_cast<int64_t>(ev.Time)); });
     type = ev.Type;
   } else {
     alarm_active_.store(false);
@@ -700,10 +725,18 @@ void TAxPlay::HandleStatus(const uint8_t* body, uint32_t body_len) {
 
 double TAxPlay::AlarmTime() const { return static_cast<double>(alarm_time_.load()); }
 
+void TAxPlay::PushVideoCfg() {
+  // Each push reads the copy as it is now, under the push lock: the last
+  // push after any number of changes hands on the last of them.
+  std::lock_guard<std::mutex> pg(impl_->video_cfg_push_lock);
+  if (video_) video_->SetVideoCfg(config_->Cfg().Video);
+}
+
 TDevCfg TAxPlay::Cfg() const { return config_->Cfg(); }
 
 void TAxPlay::SetCfg(const TDevCfg& cfg) {
   config_->SetCfg(cfg);
+  PushVideoCfg();
   ApplyStreamSource();
 }
 
@@ -786,7 +819,13 @@ void TAxPlay::SetAudioPlayMask(uint64_t mask) {
 
 bool TAxPlay::SaveToJpg(int32_t chl, const std::string& file) {
   bool ok = false;
-  if (video_) Swallow([&] { ok = video_->SaveToJpg(chl, file); });
+  if (!video_) return false;
+  const vz::TConnectArgs args = ConnectArgs();
+  vz::TSnapshotPlace place;
+  place.Folder = RecordSettings().SnapshotPath;
+  place.SvrAddr = args.SvrAddr;
+  place.DataPort = args.DataPort;
+  Swallow([&] { ok = video_->SaveToJpg(chl, file, place); });
   return ok;
 }
 
@@ -919,7 +958,9 @@ bool TAxPlay::GetColors(int32_t chl, uint8_t* brightness, uint8_t* contrast, uin
 
 bool TAxPlay::SetColors(int32_t chl, uint8_t brightness, uint8_t contrast, uint8_t hue,
                         uint8_t saturation, uint8_t sharpness) {
-  return config_->SetColors(chl, brightness, contrast, hue, saturation, sharpness);
+  const bool ok = config_->SetColors(chl, brightness, contrast, hue, saturation, sharpness);
+  if (ok) PushVideoCfg();
+  return ok;
 }
 
 bool TAxPlay::SerialSend(const void* data, int32_t length) { return config_->SerialSend(data, length); }

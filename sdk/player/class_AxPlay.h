@@ -192,7 +192,7 @@ class TAxPlay : public vz::TPlay, private vz::IPlayerConfigHost {
   void SetOnRenderAfter(TRenderAfterHook hook);
   void SetOnStatus(TStatusHook hook);
   void SetOnAudioRaw(TAudioRawHook hook);
-  // For the renderer: raises OnRenderAfter.
+  // For the video unit's host (IVideoHost::PictureDrawn): raises OnRenderAfter.
   void RaiseRenderAfter(uintptr_t dc, int32_t chl);
 
   // ---- for the units the player owns ----
@@ -246,17 +246,24 @@ class TAxPlay : public vz::TPlay, private vz::IPlayerConfigHost {
   // IPlayerConfigHost
   bool ConfigLinked() const override { return IsConnect(); }
   bool SendOnStream(const std::function<bool(TAxConn& stream)>& send) override;
-  void ConfigChanged() override { ApplyStreamSource(); }
+  void ConfigChanged() override {
+    ApplyStreamSource();
+    PushVideoCfg();
+  }
   bool DisConnLocked();
   bool PlayLocked();
   bool StopLocked();
-  void OnFrame(const uint8_t* frame, uint32_t total);
+  // The frame handler's OnFrame seam: every parsed frame, first.
+  void OnFrame(const vz::TFrameView& frame);
   void HandleEventPacket(const uint8_t* unit, uint32_t unit_bytes);
   void HandleStatus(const uint8_t* body, uint32_t body_len);
   // Cuts short a read in flight on the stream socket.
   void KickReader();
   bool OnReadingThread() const;
   void RebuildWaveOut(const vz::TAudioCfg& cfg);
+  // Hands the video record of the configuration copy to the video unit,
+  // whose overlays and codec choice use it: after every change of the copy.
+  void PushVideoCfg();
   void ApplyStreamSource();
 
   std::unique_ptr<TImpl> impl_;

@@ -19,11 +19,6 @@ void Guarded(F&& f) {
 
 TFrameHandler::TFrameHandler(TFrameSeams seams) : seams_(std::move(seams)) {}
 
-void TFrameHandler::SetOnAVData(TAVDataHook hook) {
-  std::lock_guard<std::mutex> g(av_hook_lock_);
-  av_hook_ = std::move(hook);
-}
-
 void TFrameHandler::SetOnAudioRaw(TAudioRawHook hook) {
   std::lock_guard<std::mutex> g(audio_hook_lock_);
   audio_hook_ = std::move(hook);
@@ -72,14 +67,8 @@ void TFrameHandler::Handle(const uint8_t* frame, uint32_t total_bytes) {
   TFrameView f;
   if (!ParseFrameHead(frame, total_bytes, f)) return;
 
-  const uint64_t second = f.Second();
-  frame_second_.store(second);
-  if (seams_.OnFrameTime) Guarded([&] { seams_.OnFrameTime(second); });
-
-  {
-    std::lock_guard<std::mutex> g(av_hook_lock_);
-    if (av_hook_) Guarded([&] { av_hook_(f.Frame, f.FrameBytes); });
-  }
+  frame_second_.store(f.Second());
+  if (seams_.OnFrame) Guarded([&] { seams_.OnFrame(f); });
 
   last_stream_.store(f.Head.StreamType);
   ReopenIfDisplayChanged();

@@ -1,15 +1,18 @@
 #pragma once
 // TFrameHandler: the fixed path of every received frame, run on the
 // player's receiving thread (stream socket or tunnel), with no hand-over to
-// another thread:
-//   frame time -> OnAVData hook -> last stream type -> decoder reopen on a
+// another thread. The frame head is parsed once, here; every unit after it
+// gets the parsed frame (TFrameView):
+//   frame second -> OnFrame seam (the player: watchdog, alarm state, the
+//   application's frame hook) -> last stream type -> decoder reopen on a
 //   display-stream change -> (frames for recording) pre-alarm cache, alarm
 //   recorder, normal recorder -> (video for display) decode-style gate,
 //   decoder -> (audio of a played channel, >= 1024 bytes) OnAudioRaw hook,
 //   audio output.
-// The player owns one handler and calls Handle per frame. The decoder,
-// recorders and audio output plug in through FrameSeams.h and are fixed at
-// construction; the two hooks and the settings may change from any thread.
+// The player owns one handler and calls Handle per frame. The OnFrame seam,
+// decoder, recorders and audio output plug in through TFrameSeams and are
+// fixed at construction; the audio hook and the settings may change from
+// any thread.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -24,9 +27,10 @@ namespace vz {
 
 // Fixed for the handler's life; any member may be null.
 struct TFrameSeams {
-  // Told the second of every frame; the player resets its no-data
-  // watchdog with it.
-  std::function<void(uint64_t second)> OnFrameTime;
+  // Every whole frame, parsed, before any other unit: the player resets
+  // its no-data watchdog, updates its alarm state and calls the
+  // application's frame hook. Exceptions it throws are swallowed.
+  std::function<void(const TFrameView& frame)> OnFrame;
   IFrameRecorder* AlarmRecorder = nullptr;
   IFrameRecorder* NormalRecorder = nullptr;
   IFrameVideo* Video = nullptr;
@@ -41,8 +45,6 @@ enum class TStreamSource : uint8_t { SingleStream, WithSubStream, Tunnel };
 
 class TFrameHandler {
  public:
-  // Frame pointer (head and payload) and its total length.
-  using TAVDataHook = std::function<void(const uint8_t* frame, uint32_t total_bytes)>;
   using TAudioRawHook = std::function<void(const uint8_t* pcm, uint32_t bytes)>;
 
   explicit TFrameHandler(TFrameSeams seams);
@@ -54,10 +56,9 @@ class TFrameHandler {
   // the bytes do not hold) is ignored.
   void Handle(const uint8_t* frame, uint32_t total_bytes);
 
-  // Hooks are called with their lock held, so once a setter returns the
+  // The hook is called with its lock held, so once the setter returns the
   // old hook is no longer running. A hook must not install hooks.
   // Exceptions it throws are swallowed.
-  void SetOnAVData(TAVDataHook hook);
   void SetOnAudioRaw(TAudioRawHook hook);
 
   void SetStreamSource(TStreamSource source) { source_.store(source); }
@@ -86,8 +87,6 @@ class TFrameHandler {
   TDecodeGate gate_;
   TavCache cache_;
 
-  std::mutex av_hook_lock_;
-  TAVDataHook av_hook_;  // guarded by av_hook_lock_
   std::mutex audio_hook_lock_;
   TAudioRawHook audio_hook_;  // guarded by audio_hook_lock_
 

@@ -8,9 +8,10 @@
 // switches here take the lock themselves.
 //
 // Runs on the player's receiving thread; the setters may be called from any
-// thread. A player's video unit (IPlayVideo) forwards DecodeFrame and
-// ReopenForStream here, OpenVideo to Reopen, CloseVideo to Close,
-// SetTunnelChannel to SetTunnel(true, channel), and shares the frame
+// thread. A player's video unit (IPlayVideo) hands it to the frame handler
+// as its FrameVideo (frames come here with no hop between), forwards
+// OpenVideo to Reopen, CloseVideo to Close, SetTunnelChannel to
+// SetTunnel(true, channel), and shares the frame
 // handler's gate with the decoder (TAVDecode::UseGate), so that the codec
 // switches here re-arm the gate the handler consults. After such a switch
 // the frame that caused it reaches the new decoder only if the gate admits

@@ -7,41 +7,26 @@
 #include "DecoderLock.h"
 #include "LiveOsd.h"
 #include "PlayParts.h"
-#include "VzMessageEvent.h"
-#include "class_AxPlay.h"
 
 namespace vz {
 
-namespace {
-
-TLiveDecodeSeams LiveSeams(TAxPlay& player, TAVDecode& decoder, TRender& render) {
+TLiveDecodeSeams TPlayVideo::LiveSeams() {
   TLiveDecodeSeams s;
-  s.Decoder = &decoder;
-  s.Sink = &render;
-  s.CodecForStream = [&player](int32_t stream_type) {
-    const TDevCfg cfg = player.Cfg();
-    return stream_type == 1 ? static_cast<int32_t>(cfg.Video.SubCodec) : cfg.Video.Codec;
-  };
-  s.OnSizeChanged = [&player, &render](int32_t width, int32_t height, uint8_t channel) {
-    render.SetPictureSize(width, height);
-    player.SetPictureSize(width, height);
-    PostAppMessage(kMsgPictureSize, reinterpret_cast<uintptr_t>(&player), channel);
+  s.Decoder = &decoder_;
+  s.Sink = &render_;
+  s.CodecForStream = [this](int32_t stream_type) { return CodecForStream(stream_type); };
+  s.OnSizeChanged = [this](int32_t width, int32_t height, uint8_t channel) {
+    render_.SetPictureSize(width, height);
+    host_.PictureSizeChanged(width, height, channel);
   };
   return s;
 }
 
-}  // namespace
-
-TPlayVideo::TPlayVideo(TAxPlay& player)
-    : player_(player),
-      show_osd_(player.ShowOSD()),
-      render_(&player.DspInfoLst()),
-      live_(LiveSeams(player, decoder_, render_)) {
-  render_.SetEqualScaling(player.ImgEqualScaling());
-  decoder_.SetDecodeStyle(player.DecodeStyle());
+TPlayVideo::TPlayVideo(IVideoHost& host, const TDspInfoLst& list)
+    : host_(host), render_(&list), live_(LiveSeams()) {
   render_.SetOsdUpdater([this](TRender& render, const TFrameView& frame) { UpdateOsd(render, frame); });
   render_.SetDrawHook([this](QPainter* dc, int32_t channel) {
-    player_.RaiseRenderAfter(reinterpret_cast<uintptr_t>(dc), channel);
+    host_.PictureDrawn(reinterpret_cast<uintptr_t>(dc), channel);
   });
 }
 
@@ -52,16 +37,10 @@ TPlayVideo::~TPlayVideo() {
 }
 
 void TPlayVideo::RegisterForPlayers() {
-  RegisterPlayVideo([](TAxPlay& player) -> std::unique_ptr<IPlayVideo> {
-    return std::make_unique<TPlayVideo>(player);
+  RegisterPlayVideo([](IVideoHost& host, const TDspInfoLst& list) -> std::unique_ptr<IPlayVideo> {
+    return std::make_unique<TPlayVideo>(host, list);
   });
 }
-
-void TPlayVideo::ReopenForStream(int32_t display_stream_type) {
-  live_.ReopenForStream(display_stream_type);
-}
-
-void TPlayVideo::DecodeFrame(const TFrameView& frame) { live_.DecodeFrame(frame); }
 
 int32_t TPlayVideo::CodecKind() const { return decoder_.Codec(); }
 
@@ -102,24 +81,32 @@ void TPlayVideo::RecreateRender() {
   // so a display change leaves nothing to rebuild.
 }
 
-bool TPlayVideo::SaveToJpg(int32_t channel, const std::string& file) {
-  const TConnectArgs args = player_.ConnectArgs();
-  return snapshot_.SaveLiveJpg(render_, channel, file.c_str(), player_.RecordSettings().SnapshotPath,
-                               args.SvrAddr, args.DataPort);
+bool TPlayVideo::SaveToJpg(int32_t channel, const std::string& file, const TSnapshotPlace& place) {
+  return snapshot_.SaveLiveJpg(render_, channel, file.c_str(), place.Folder, place.SvrAddr, place.DataPort);
+}
+
+void TPlayVideo::SetVideoCfg(const TVideoCfg& video) {
+  std::lock_guard<std::mutex> g(osd_lock_);
+  video_cfg_ = video;
+}
+
+int32_t TPlayVideo::CodecForStream(int32_t stream_type) {
+  std::lock_guard<std::mutex> g(osd_lock_);
+  return stream_type == 1 ? static_cast<int32_t>(video_cfg_.SubCodec) : video_cfg_.Codec;
 }
 
 void TPlayVideo::UpdateOsd(TRender& render, const TFrameView& frame) {
-  const TDevCfg cfg = player_.Cfg();
   TLiveOsdFrame f;
   f.Second = static_cast<int64_t>(frame.Second());
   f.TimeStamp = frame.Head.TimeStamp;
   f.StatusLine = decoder_.Stats().StatusLine();
   f.ShowOSD = show_osd_.load();
   if (f.ShowOSD) {
-    f.NormalRecording = player_.IsNmlRec(frame.Head.Chl);
-    f.AlarmOn = AlarmIndicatorOn(f.Second, static_cast<int64_t>(player_.AlarmTime()));
+    f.NormalRecording = normal_recording_.load();
+    f.AlarmOn = AlarmIndicatorOn(f.Second, alarm_time_.load());
   }
-  UpdateLiveOsd(render, cfg.Video, f);
+  std::lock_guard<std::mutex> g(osd_lock_);
+  UpdateLiveOsd(render, video_cfg_, f);
 }
 
 namespace {

@@ -195,7 +195,7 @@ bool TRecorder::ArmLocked(TState& s, TDateTime now) {
   s.lead.clear();
   s.lead_bytes = 0;
   s.armed = true;
-  s.on.store(true);
+  SetOn(s, true);
 
   if (s.kind == TRecKind::Alarm) {
     TavCache* cache = host_->PreAlarmCache();
@@ -210,6 +210,11 @@ bool TRecorder::ArmLocked(TState& s, TDateTime now) {
     }
   }
   return true;
+}
+
+void TRecorder::SetOn(TState& s, bool on) {
+  s.on.store(on);
+  if (s.kind == TRecKind::Normal) host_->NormalRecordingChanged(on);
 }
 
 bool TRecorder::CreateLocked(TState& s, const TFrameView* first) {
@@ -232,7 +237,7 @@ bool TRecorder::CreateLocked(TState& s, const TFrameView* first) {
     s.file.Close(scrap);  // unnamed: nothing stays
     if (named) s.file.RemoveClosed();
     s.armed = false;
-    s.on.store(false);
+    SetOn(s, false);
     return false;
   }
   const TRecEvents events = host_->Events();
@@ -248,7 +253,7 @@ bool TRecorder::CreateLocked(TState& s, const TFrameView* first) {
 void TRecorder::StopLocked(TState& s, bool with_event) {
   if (!s.armed) return;
   s.armed = false;
-  s.on.store(false);
+  SetOn(s, false);
   s.lead.clear();
   s.lead_bytes = 0;
   if (!s.file.IsOpen()) return;
@@ -416,6 +421,9 @@ class TPlayerHost : public IRecorderHost {
   TavCache* PreAlarmCache() override { return &player_.PreAlarmCache(); }
   TDateTime Now() override { return SdkNow(); }
   std::string StorageRoot() override { return AppFolder(); }
+  void NormalRecordingChanged(bool on) override {
+    if (IPlayVideo* video = player_.Video()) video->SetNormalRecording(on);
+  }
 
  private:
   TAxPlay& player_;

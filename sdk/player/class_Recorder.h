@@ -99,6 +99,9 @@ class IRecorderHost {
   virtual TDateTime Now() = 0;
   // The storage root of default folders, ending in "/".
   virtual std::string StorageRoot() = 0;
+  // Normal recording went on (armed) or off (stopped, or its file could
+  // not be made): the player's picture overlay shows it.
+  virtual void NormalRecordingChanged(bool on) { (void)on; }
 };
 
 // A record file's full name, folder included, and the longest folder the
@@ -186,6 +189,8 @@ class TRecorder : public IPlayRecording {
   bool Start(TState& s, int32_t channel);
   // Arms s: path event, folder, name and header. False when it may not.
   bool ArmLocked(TState& s, TDateTime now);
+  // s.on := on, told to the host for the normal kind. With s's lock held.
+  void SetOn(TState& s, bool on);
   // Makes s's file with the frames in hand (lead frames, then first, when
   // given), names it and raises the start event. False when it failed; s is
   // then disarmed.

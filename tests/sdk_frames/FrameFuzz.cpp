@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TouchAudio audio;
   std::mutex decoder_lock;
   vz::TFrameSeams seams;
+  seams.OnFrame = [](const vz::TFrameView& f) { Touch(f.Frame, f.FrameBytes); };
   seams.AlarmRecorder = &alarm;
   seams.NormalRecorder = &normal;
   seams.Video = &video;
@@ -62,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   h.SetDisplayStreamType((data[1] >> 1) & 1);
   h.Gate().SetDecodeStyle(data[2] % 3);
   h.SetAudioPlayMask(data[3] & 0x80 ? ~0ull : 1ull);
-  h.SetOnAVData([](const uint8_t* f, uint32_t n) { Touch(f, n); });
   h.SetOnAudioRaw([](const uint8_t* p, uint32_t n) { Touch(p, n); });
   h.Cache().SetPreAlarmTime(1);
   data += 4;

@@ -62,7 +62,10 @@ class HandlerFixture {
   HandlerFixture()
       : alarm_("alarm", log, self_), normal_("normal", log, self_), video_(log, decoder_lock_), audio_(log) {
     vz::TFrameSeams seams;
-    seams.OnFrameTime = [this](uint64_t s) { log.push_back("time " + std::to_string(s)); };
+    seams.OnFrame = [this](const vz::TFrameView& f) {
+      if (throw_on_frame) throw std::runtime_error("user callback");
+      log.push_back("frame " + std::to_string(f.Second()) + " " + std::to_string(f.FrameBytes));
+    };
     seams.AlarmRecorder = &alarm_;
     seams.NormalRecorder = &normal_;
     seams.Video = &video_;
@@ -70,7 +73,6 @@ class HandlerFixture {
     seams.DecoderLock = &decoder_lock_;
     handler = std::make_unique<vz::TFrameHandler>(std::move(seams));
     self_ = handler.get();
-    handler->SetOnAVData([this](const uint8_t*, uint32_t total) { log.push_back("avdata " + std::to_string(total)); });
     handler->SetOnAudioRaw([this](const uint8_t*, uint32_t n) { log.push_back("raw " + std::to_string(n)); });
     handler->Cache().SetPreAlarmTime(1);
     handler->Gate().SetDecodeStyle(vz::Decode_All);
@@ -81,6 +83,7 @@ class HandlerFixture {
   }
 
   TLog log;
+  bool throw_on_frame = false;
   std::unique_ptr<vz::TFrameHandler> handler;
 
  private:
@@ -131,44 +134,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         THandleCase{"main key frame, single stream", TStreamSource::SingleStream, 0, 0, 0, vz::Decode_All, 1,
                     Video(100, true, 0),
-                    {"time 1700000000", "avdata 124", "alarm 124 cached=1", "normal 124 cached=1", "decode 100 key"}},
+                    {"frame 1700000000 124", "alarm 124 cached=1", "normal 124 cached=1", "decode 100 key"}},
         THandleCase{"sub stream on a single-stream device", TStreamSource::SingleStream, 1, 1, 1, vz::Decode_All, 1,
-                    Video(100, true, 1), {"time 1700000000", "avdata 124"}},
+                    Video(100, true, 1), {"frame 1700000000 124"}},
         THandleCase{"recorded sub stream, displayed main", TStreamSource::WithSubStream, 1, 0, 0, vz::Decode_All, 1,
                     Video(100, true, 1),
-                    {"time 1700000000", "avdata 124", "alarm 124 cached=1", "normal 124 cached=1"}},
+                    {"frame 1700000000 124", "alarm 124 cached=1", "normal 124 cached=1"}},
         THandleCase{"displayed sub stream, recorded main", TStreamSource::WithSubStream, 0, 1, 1, vz::Decode_All, 1,
-                    Video(100, true, 1), {"time 1700000000", "avdata 124", "decode 100 key"}},
+                    Video(100, true, 1), {"frame 1700000000 124", "decode 100 key"}},
         THandleCase{"tunnel frames are recorded and shown", TStreamSource::Tunnel, 0, 0, 0, vz::Decode_All, 1,
                     Video(100, true, 1),
-                    {"time 1700000000", "avdata 124", "alarm 124 cached=1", "normal 124 cached=1", "decode 100 key"}},
+                    {"frame 1700000000 124", "alarm 124 cached=1", "normal 124 cached=1", "decode 100 key"}},
         THandleCase{"decode style none still records", TStreamSource::SingleStream, 0, 0, 0, vz::Decode_None, 1,
                     Video(100, true, 0),
-                    {"time 1700000000", "avdata 124", "alarm 124 cached=1", "normal 124 cached=1"}},
+                    {"frame 1700000000 124", "alarm 124 cached=1", "normal 124 cached=1"}},
         THandleCase{"P-frame while waiting for a key", TStreamSource::SingleStream, 0, 0, 0, vz::Decode_All, 1,
                     Video(100, false, 0),
-                    {"time 1700000000", "avdata 124", "alarm 124 cached=1", "normal 124 cached=1"}},
+                    {"frame 1700000000 124", "alarm 124 cached=1", "normal 124 cached=1"}},
         THandleCase{"display stream changed: reopen under the lock", TStreamSource::SingleStream, 0, 1, 0,
                     vz::Decode_All, 1, Video(100, true, 0),
-                    {"time 1700000000", "avdata 124", "reopen 1 locked", "alarm 124 cached=1", "normal 124 cached=1",
+                    {"frame 1700000000 124", "reopen 1 locked", "alarm 124 cached=1", "normal 124 cached=1",
                      "decode 100 key"}},
         THandleCase{"audio of a played channel", TStreamSource::SingleStream, 0, 0, 0, vz::Decode_All, 1,
                     Audio(1024, 0),
-                    {"time 1700000000", "avdata 1048", "alarm 1048 cached=1", "normal 1048 cached=1", "raw 1024",
+                    {"frame 1700000000 1048", "alarm 1048 cached=1", "normal 1048 cached=1", "raw 1024",
                      "audio 1024"}},
         THandleCase{"audio of 1023 bytes is not played", TStreamSource::SingleStream, 0, 0, 0, vz::Decode_All, 1,
                     Audio(1023, 0),
-                    {"time 1700000000", "avdata 1047", "alarm 1047 cached=1", "normal 1047 cached=1"}},
+                    {"frame 1700000000 1047", "alarm 1047 cached=1", "normal 1047 cached=1"}},
         THandleCase{"audio of a channel outside the mask", TStreamSource::SingleStream, 0, 0, 0, vz::Decode_All, 1,
                     Audio(2048, 1),
-                    {"time 1700000000", "avdata 2072", "alarm 2072 cached=1", "normal 2072 cached=1"}},
+                    {"frame 1700000000 2072", "alarm 2072 cached=1", "normal 2072 cached=1"}},
         THandleCase{"channel 63, the mask's top bit", TStreamSource::SingleStream, 0, 0, 0, vz::Decode_All,
                     1ull << 63, Audio(1024, 63),
-                    {"time 1700000000", "avdata 1048", "alarm 1048 cached=1", "normal 1048 cached=1", "raw 1024",
+                    {"frame 1700000000 1048", "alarm 1048 cached=1", "normal 1048 cached=1", "raw 1024",
                      "audio 1024"}},
         THandleCase{"channel 64 is beyond any mask", TStreamSource::SingleStream, 0, 0, 0, vz::Decode_All, ~0ull,
                     Audio(1024, 64),
-                    {"time 1700000000", "avdata 1048", "alarm 1048 cached=1", "normal 1048 cached=1"}}));
+                    {"frame 1700000000 1048", "alarm 1048 cached=1", "normal 1048 cached=1"}}));
 
 TEST(FrameHandler, FramesOfTwentyFourBytesOrBrokenLengthsDoNothing) {
   HandlerFixture fx;
@@ -181,29 +184,27 @@ TEST(FrameHandler, FramesOfTwentyFourBytesOrBrokenLengthsDoNothing) {
   fx.handler->Handle(longer.data(), 123);  // head announces 124
   EXPECT_TRUE(fx.log.empty());
   fx.handler->Handle(f.data(), 25);
-  EXPECT_EQ(fx.log.size(), 5u);
+  EXPECT_EQ(fx.log.size(), 4u);
   EXPECT_EQ(fx.log.back(), "decode 1 key");
 }
 
-TEST(FrameHandler, AThrowingDataHookDoesNotStopTheFrame) {
+TEST(FrameHandler, AThrowingFrameSeamDoesNotStopTheFrame) {
   HandlerFixture fx;
-  fx.handler->SetOnAVData([](const uint8_t*, uint32_t) { throw std::runtime_error("user callback"); });
+  fx.throw_on_frame = true;
   fx.Feed(Video(100, true, 0));
-  EXPECT_EQ(fx.log, (TLog{"time 1700000000", "alarm 124 cached=1", "normal 124 cached=1", "decode 100 key"}));
+  EXPECT_EQ(fx.log, (TLog{"alarm 124 cached=1", "normal 124 cached=1", "decode 100 key"}));
 }
 
-TEST(FrameHandler, RemovedHooksAreNotCalled) {
+TEST(FrameHandler, ARemovedAudioHookIsNotCalled) {
   HandlerFixture fx;
-  fx.handler->SetOnAVData(nullptr);
   fx.handler->SetOnAudioRaw(nullptr);
   fx.Feed(Audio(1024, 0));
-  EXPECT_EQ(fx.log, (TLog{"time 1700000000", "alarm 1048 cached=1", "normal 1048 cached=1", "audio 1024"}));
+  EXPECT_EQ(fx.log, (TLog{"frame 1700000000 1048", "alarm 1048 cached=1", "normal 1048 cached=1", "audio 1024"}));
 }
 
 TEST(FrameHandler, ADisplayChangeReopensOnceAndDecodingWaitsForAKey) {
   HandlerFixture fx;
   fx.handler->SetStreamSource(TStreamSource::WithSubStream);
-  fx.handler->SetOnAVData(nullptr);
   fx.handler->Cache().SetPreAlarmTime(0);
   fx.Feed(Video(10, true, 0));
   fx.Feed(Video(11, false, 0));
