@@ -19,7 +19,7 @@
 // drawing) does not run here.
 //
 // Where a player's CPU went (perf, 64 streams, ~33 units per stream-second):
-// - Before: players 2.5-2.7 times the plain readers. The reading step waited
+// - Before: players 1.9-2.7 times the plain readers (2.5 typical). The reading step waited
 //   for data in 10 ms poll slices (it had to look for waiters of the link
 //   lock), so besides the poll that found a unit it woke twice more per unit
 //   for nothing: 4.8 system calls a unit (3 polls, 1 recv, 1 FIONREAD ioctl a
@@ -30,8 +30,8 @@
 // - After: the step sleeps in one poll that a waiter or the player's end
 //   wakes (TReaderWake), skips the FIONREAD while nothing is decoded, and
 //   takes a unit that came alone straight into its buffer (RecvUnit): two
-//   system calls a unit, kernel time the same as the plain readers', 1.3-1.4
-//   times their CPU. Of the reading threads' samples now: the poll (mostly
+//   system calls a unit, kernel time the same as the plain readers', 1.1-1.4
+//   times their CPU (1.3 typical; two shared cores at load 12-26). Of the reading threads' samples now: the poll (mostly
 //   the sleep and wake-up itself) 41%, the receive 35%, the dispatch through
 //   frame handler, hooks and callback adapter 9%, locks 5% (link and kick
 //   locks of the step, the timer thread's, the hooks'). The rest is user
