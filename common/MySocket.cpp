@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -298,6 +299,49 @@ int TMyCSkt::TakeAhead(uint8_t* buf, int len) {
   return static_cast<int>(n);
 }
 
+void TMyCSkt::KeepAhead(const uint8_t* bytes, size_t n) {
+  if (n == 0) return;
+  std::memcpy(ahead_.data(), bytes, n);
+  aheadBegin_ = 0;
+  aheadEnd_ = n;
+}
+
+bool TMyCSkt::RecvUnit(uint8_t* buf, size_t room, int headLen, TBodyLen bodyLen, uint32_t timeoutMs) {
+  const int fd = fd_.load();
+  if (buf == nullptr || bodyLen == nullptr || headLen <= 0 || room < static_cast<size_t>(headLen) || fd < 0 ||
+      !Active())
+    return false;
+  // Received straight into buf; only with nothing read ahead, so that what
+  // follows the unit can become the read-ahead.
+  size_t direct = 0;
+  if (aheadBegin_ == aheadEnd_ && !ahead_.empty()) {
+    ssize_t n;
+    do {
+      n = ::recv(fd, buf, std::min(room, ahead_.size()), MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {  // peer closed or failed
+      Disconnect();
+      return false;
+    }
+    if (n > 0) direct = static_cast<size_t>(n);
+  }
+  const size_t head = static_cast<size_t>(headLen);
+  if (direct < head && !RecvExact(buf + direct, static_cast<int>(head - direct), timeoutMs)) return false;
+  const size_t got = std::max(direct, head);
+  const int64_t body = bodyLen(buf);
+  if (body < 0 || static_cast<uint64_t>(body) > room - head ||
+      body > std::numeric_limits<int>::max() - headLen) {
+    KeepAhead(buf + head, got - head);
+    return false;
+  }
+  const size_t unit = head + static_cast<size_t>(body);
+  if (got >= unit) {
+    KeepAhead(buf + unit, got - unit);
+    return true;
+  }
+  return RecvExact(buf + got, static_cast<int>(unit - got), timeoutMs);
+}
+
 void TMyCSkt::SetReadAhead(int bytes) {
   if (recvThread_.joinable()) return;
   ahead_.assign(static_cast<size_t>(std::max(bytes, 0)), 0);
@@ -320,6 +364,21 @@ bool TMyCSkt::Readable(int timeoutMs) {
   if (fd < 0 || !Active()) return false;
   if (aheadEnd_ > aheadBegin_) return true;
   return WaitFor(fd, POLLIN, std::max(timeoutMs, 0)) > 0;
+}
+
+bool TMyCSkt::Readable(int timeoutMs, int wakeFd, bool& woken) {
+  woken = false;
+  const int fd = fd_.load();
+  if (fd < 0 || !Active()) return false;
+  if (aheadEnd_ > aheadBegin_) return true;
+  pollfd p[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};  // poll skips a negative descriptor
+  int r;
+  do {
+    r = ::poll(p, 2, std::max(timeoutMs, 0));
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0) return false;
+  woken = p[1].revents != 0;
+  return p[0].revents != 0;
 }
 
 bool TMyCSkt::WaitReadable(uint32_t timeoutMs) {

@@ -136,9 +136,22 @@ class TMyCSkt {
   // bytes read ahead, or the descriptor readable (a peer close counts, so
   // the next RecvExact learns of it).
   bool Readable(int timeoutMs);
+  // As Readable, and the wait also ends as soon as wakeFd (another
+  // descriptor, -1 for none) turns readable; woken tells whether it did.
+  // The caller clears wakeFd.
+  bool Readable(int timeoutMs, int wakeFd, bool& woken);
   // Whether at least `bytes` have arrived and wait to be taken, read ahead
   // or still in the socket.
   bool HasWaiting(int bytes);
+  // The body length of the unit whose head this is; negative refuses it.
+  using TBodyLen = int64_t (*)(const uint8_t* head);
+  // Reads one unit into buf (room bytes): headLen bytes of head, then the
+  // body bodyLen(head) announces, each part within timeoutMs as RecvExact.
+  // True only for a whole unit; a refused one (or one longer than room)
+  // leaves its body to be read next. With nothing read ahead, one recv()
+  // lands in buf itself and only what came after the unit is kept read
+  // ahead, so a unit that arrived alone is never copied.
+  bool RecvUnit(uint8_t* buf, size_t room, int headLen, TBodyLen bodyLen, uint32_t timeoutMs);
   // Replaces the unit markers the receive thread accepts.
   void SetPktHeads(const std::vector<uint32_t>& markers);
   // Client flavour, socket active: starts the named receive thread.
@@ -161,6 +174,9 @@ class TMyCSkt {
   bool RecvExactUntil(uint8_t* buf, int len, uint32_t timeoutMs, const std::atomic<bool>* cancel);
   // Moves up to `len` read-ahead bytes into buf; how many it moved.
   int TakeAhead(uint8_t* buf, int len);
+  // With nothing read ahead: keeps n bytes (at most the read-ahead's size)
+  // as read ahead.
+  void KeepAhead(const uint8_t* bytes, size_t n);
   void RecvLoop();
 
   const TSktFlavour flavour_;

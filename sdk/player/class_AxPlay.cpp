@@ -21,6 +21,7 @@
 #include "WaveFormat.h"
 #include "class_AxConn.h"
 #include "class_FrameHandler.h"
+#include "class_ReaderWake.h"
 #include "class_WaveOut.h"
 #include "class_avCache.h"
 #include "vz_protocol.h"
@@ -32,6 +33,9 @@ namespace {
 
 constexpr uint32_t kReadTimeoutMs = 5000;
 constexpr int kIdleSleepMs = 10;
+// The reading step waits for data up to the watchdog's next second and a
+// little after it: the seconds clock may turn a few milliseconds late.
+constexpr int kSecondMarginMs = 10;
 constexpr int kStreamReadAhead = 128 * 1024;
 // The reader is behind its camera when at least this much more has come
 // (a frame of a large picture; an audio or status unit is far smaller). A
@@ -49,6 +53,27 @@ TSyncLock& PlayerLock() {
 struct TStepFailed {};
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The body length of a unit the reading step takes; a unit to drop, or one
+// longer than any accepted, is refused after its head.
+int64_t AcceptedBodyBytes(const uint8_t* unit_head) {
+  vz::TUnitHead head{};
+  vz::ParseUnitHead(unit_head, vz::kUnitHeadSize, head);
+  if (vz::ClassifyUnit(head) == vz::TUnitKind::Drop || head.Length > vz::kMaxUnitLength) return -1;
+  return head.Length;
+}
+
+// How long the reading step may wait for data or a wake-up: until the wall
+// clock's next second, when the watchdog has to count. A test clock moves
+// on its own, so it is looked at every idle slice; so is everything when
+// the reader cannot be woken.
+int IdleWaitMs(bool test_clock, bool wakeable) {
+  if (test_clock || !wakeable) return kIdleSleepMs;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  return static_cast<int>(1000 - ms % 1000) + kSecondMarginMs;
+}
 
 std::string FixedText(const char* s, std::size_t n) {
   std::size_t len = 0;
@@ -101,7 +126,9 @@ struct TAxPlay::TImpl {
   // DisConn, Play, raw sends on it, and the reading step's read of one unit.
   std::mutex link_lock;
   // Threads waiting for link_lock; the reading step steps aside for them.
-  std::atomic<int> link_waiters{0};
+  // Their arrival (and the player's end) wakes the reading step out of its
+  // wait for data.
+  vz::TReaderWake link_waiters;
   // While reading is true the reading thread holds link_lock inside a read
   // on the stream socket, so the socket's descriptor cannot change.
   std::mutex kick_lock;
@@ -140,20 +167,20 @@ namespace {
 class TLinkGuard {
  public:
   template <typename Cut>
-  TLinkGuard(std::mutex& lock, std::atomic<int>& waiters, Cut&& cut) {
+  TLinkGuard(std::mutex& lock, vz::TReaderWake& waiters, Cut&& cut) {
     TCounted counted(waiters);
     cut();
     lock_ = std::unique_lock<std::mutex>(lock);
   }
-  TLinkGuard(std::mutex& lock, std::atomic<int>& waiters) : TLinkGuard(lock, waiters, [] {}) {}
+  TLinkGuard(std::mutex& lock, vz::TReaderWake& waiters) : TLinkGuard(lock, waiters, [] {}) {}
 
  private:
   struct TCounted {
-    explicit TCounted(std::atomic<int>& n) : n_(n) { n_.fetch_add(1); }
-    ~TCounted() { n_.fetch_sub(1); }
+    explicit TCounted(vz::TReaderWake& n) : n_(n) { n_.Arrive(); }
+    ~TCounted() { n_.Leave(); }
     TCounted(const TCounted&) = delete;
     TCounted& operator=(const TCounted&) = delete;
-    std::atomic<int>& n_;
+    vz::TReaderWake& n_;
   };
   std::unique_lock<std::mutex> lock_;
 };
@@ -223,8 +250,7 @@ void TAxPlay::Create(int32_t devType, int32_t threadMode) {
   SetConnTimeOut(5000);
   SetAudioPlayMask(1);
   SetDevTypeValue(devType);
-  is_connect_.store(false);
-  is_play_.store(false);
+  link_state_.store(TLinkState::Idle);
   SetStreamMasks(1, 1, 1);
   try {
     recording_ = vz::MakePlayRecording(*this);
@@ -275,6 +301,8 @@ TAxPlay::~TAxPlay() {
   TImpl& m = *impl_;
   // The reading thread ends before the player lock is taken: a hook in its
   // last step may create or free another player, which takes that lock.
+  // Its step in flight stops waiting for data.
+  m.link_waiters.Stop();
   if (m.timer) {
     m.timer->SetEnabled(false);
     m.timer->SetOnTimer({});
@@ -331,8 +359,7 @@ bool TAxPlay::ConnectTcp() {
   const vz::TConnectArgs args = ConnectArgs();
   const char* addr = args.DevAddr.c_str();
   vz::PostAppMessage(vz::kMsgConnecting, reinterpret_cast<uintptr_t>(this), 0);
-  is_conning_.store(true);
-  is_connect_.store(false);
+  link_state_.store(TLinkState::Connecting);
   bool ok = false;
   try {
     if (!m.stream) throw std::logic_error("no stream connection");
@@ -341,10 +368,10 @@ bool TAxPlay::ConnectTcp() {
     config_->PrepareConn(args);
     if (!s.OpenLogin()) {
       s.CloseConn();
-      is_conning_.store(false);
+      link_state_.store(TLinkState::Idle);
       return false;
     }
-    is_connect_.store(true);
+    link_state_.store(TLinkState::Fetching);
     SetUserLevel(s.UserLevel());
 
     auto cfg = std::make_unique<TDevCfg>();
@@ -430,10 +457,8 @@ bool TAxPlay::ConnectTcp() {
   }
   if (!ok) {
     if (m.stream) Swallow([&] { m.stream->CloseConn(); });
-    is_connect_.store(false);
-    is_play_.store(false);
   }
-  is_conning_.store(false);
+  link_state_.store(ok ? TLinkState::Connected : TLinkState::Idle);
   return ok;
 }
 
@@ -466,14 +491,12 @@ bool TAxPlay::DisConnLocked() {
     StopLocked();
     bool ok = false;
     if (tunnel_) Swallow([&] { ok = tunnel_->DisConn(); });
-    is_connect_.store(false);
-    is_play_.store(false);
+    link_state_.store(TLinkState::Idle);
     return ok;
   }
   StopLocked();
   if (impl_->stream) Swallow([&] { impl_->stream->CloseConn(); });
-  is_connect_.store(false);
-  is_play_.store(false);
+  link_state_.store(TLinkState::Idle);
   return true;
 }
 
@@ -483,13 +506,16 @@ bool TAxPlay::Play() {
 }
 
 bool TAxPlay::PlayLocked() {
+  const TLinkState state = link_state_.load();
+  // Nothing to start without a link (the tunnel path would say yes to it).
+  if (state != TLinkState::Connected && state != TLinkState::Playing) return false;
   bool ok = false;
   if (p2p_mode_.load()) {
     if (tunnel_) Swallow([&] { ok = tunnel_->Play(); });
   } else if (impl_->stream) {
     Swallow([&] { ok = impl_->stream->StartStream(MainMask(), AudioMask(), SubMask()); });
   }
-  is_play_.store(ok);
+  link_state_.store(ok ? TLinkState::Playing : TLinkState::Connected);
   return ok;
 }
 
@@ -500,14 +526,19 @@ bool TAxPlay::StopLocked() {
     Swallow([&] { recording_->StopNmlRec(-1); });
     Swallow([&] { recording_->StopAlmRec(-1); });
   }
-  is_play_.store(false);
+  TLinkState playing = TLinkState::Playing;
+  link_state_.compare_exchange_strong(playing, TLinkState::Connected);
   return true;
 }
 
-void TAxPlay::SetConnState(bool conning, bool connect, bool play) {
-  is_conning_.store(conning);
-  is_connect_.store(connect);
-  is_play_.store(play);
+bool TAxPlay::IsConnect() const {
+  const TLinkState s = LinkState();
+  return s == TLinkState::Fetching || s == TLinkState::Connected || s == TLinkState::Playing;
+}
+
+bool TAxPlay::IsConning() const {
+  const TLinkState s = LinkState();
+  return s == TLinkState::Connecting || s == TLinkState::Fetching;
 }
 
 void TAxPlay::SetPictureSize(int32_t width, int32_t height) {
@@ -524,7 +555,7 @@ bool TAxPlay::Watchdog() {
   const int32_t count = watchdog_count_.fetch_add(1) + 1;
   const int32_t limit = p2p_mode_.load() ? kWatchdogTunnelSeconds : kWatchdogTcpSeconds;
   if (count <= limit) return false;
-  if (is_connect_.load()) {
+  if (IsConnect()) {
     Swallow([&] { DisConn(); });
     watchdog_count_.fetch_sub(kWatchdogBackOff);
     return true;
@@ -557,39 +588,43 @@ void TAxPlay::ReadUnit() {
   // A picture left to finish while the next unit was read is finished before
   // this thread waits for anything.
   if (video_ && video_->PicturePending() && !UnitWaiting()) Swallow([&] { video_->FinishPicture(); });
-  if (m.link_waiters.load() > 0 || !m.stream) {
+  if (m.link_waiters.Waiters() > 0 || !m.stream) {
     SleepMs(1);
     return;
   }
+  // Once the player is ending, nothing waits any more.
+  const int wait = m.link_waiters.Stopped()
+                       ? 0
+                       : IdleWaitMs(clock_.load() != nullptr, m.link_waiters.Fd() >= 0);
   std::unique_lock<std::mutex> lk(m.link_lock);
   TAxConn& s = *m.stream;
   const int fd = s.Handle();
   if (!s.Active() || fd < 0) {
     lk.unlock();
-    SleepMs(kIdleSleepMs);
+    m.link_waiters.Wait(wait);
     return;
   }
-  if (!s.Readable(kIdleSleepMs)) return;  // the 10 ms idle wait
+  // The idle wait: data, a waiter for the link lock or the watchdog's next
+  // second, whichever comes first.
+  bool woken = false;
+  const bool readable = s.Readable(wait, m.link_waiters.Fd(), woken);
+  if (woken) m.link_waiters.Drain();
+  if (!readable) return;
 
   {
     std::lock_guard<std::mutex> kg(m.kick_lock);
     // Waiters are counted before they cut: one that came during the poll
     // found reading false and is let in here instead.
-    if (m.link_waiters.load() > 0) return;
+    if (m.link_waiters.Waiters() > 0) return;
     m.reading = true;
   }
   uint8_t* buf = m.rx.data();
-  bool got = false;
-  uint32_t marker = 0;
-  uint32_t len = 0;
-  if (s.RecvExact(buf, static_cast<int>(vz::kUnitHeadSize), kReadTimeoutMs)) {
-    vz::TUnitHead head{};
-    vz::ParseUnitHead(buf, vz::kUnitHeadSize, head);
-    marker = head.Marker;
-    len = head.Length;
-    if (vz::ClassifyUnit(head) != vz::TUnitKind::Drop && len <= vz::kMaxUnitLength)
-      got = s.RecvExact(buf + vz::kUnitHeadSize, static_cast<int>(len), kReadTimeoutMs);
-  }
+  const bool got = s.RecvUnit(buf, m.rx.size(), static_cast<int>(vz::kUnitHeadSize), &AcceptedBodyBytes,
+                              kReadTimeoutMs);
+  vz::TUnitHead head{};
+  if (got) vz::ParseUnitHead(buf, vz::kUnitHeadSize, head);
+  const uint32_t marker = head.Marker;
+  const uint32_t len = head.Length;
   {
     std::lock_guard<std::mutex> kg(m.kick_lock);
     m.reading = false;
@@ -597,7 +632,9 @@ void TAxPlay::ReadUnit() {
   const bool logged = s.Logged();
   // With the next frame already here, this video frame's picture may be
   // finished after the next frame is decoded, its conversion running meanwhile.
-  const bool waiting = got && video_ && marker == vz::kMarkerVideo && s.HasWaiting(kBehindBytes);
+  // Asked only when video is decoded at all: it costs a system call a frame.
+  const bool waiting = got && video_ && marker == vz::kMarkerVideo && m.handler &&
+                       m.handler->Gate().DecodeStyle() != vz::Decode_None && s.HasWaiting(kBehindBytes);
   lk.unlock();
   if (!got) return;
   last_recv_time_.store(Now());
@@ -614,8 +651,12 @@ void TAxPlay::DispatchUnit(const uint8_t* unit, uint32_t unit_bytes, bool logged
   if (head.Length > unit_bytes - vz::kUnitHeadSize) return;
   const uint8_t* body = unit + vz::kUnitHeadSize;
   if (!p2p_mode_.load()) {
-    is_connect_.store(logged);
-    is_play_.store(logged);
+    const TLinkState want = logged ? TLinkState::Playing : TLinkState::Idle;
+    TLinkState s = link_state_.load();
+    // A connect in progress owns the state; this unit may be of the old link.
+    while (s != want && s != TLinkState::Connecting && s != TLinkState::Fetching &&
+           !link_state_.compare_exchange_weak(s, want)) {
+    }
   }
   switch (head.Marker) {
     case vz::kMarkerPacket:
@@ -789,7 +830,7 @@ bool TAxPlay::SaveToJpg(int32_t chl, const std::string& file) {
 }
 
 bool TAxPlay::StartNmlRec(int32_t chl) {
-  if (!is_connect_.load() || !recording_) return false;
+  if (!IsConnect() || !recording_) return false;
   bool ok = false;
   Swallow([&] { ok = recording_->StartNmlRec(chl); });
   return ok;
@@ -800,7 +841,7 @@ bool TAxPlay::StopNmlRec(int32_t chl) {
   return ok;
 }
 bool TAxPlay::StartAlmRec(int32_t chl) {
-  if (!is_connect_.load() || !recording_) return false;
+  if (!IsConnect() || !recording_) return false;
   bool ok = false;
   Swallow([&] { ok = recording_->StartAlmRec(chl); });
   return ok;

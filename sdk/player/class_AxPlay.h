@@ -13,6 +13,14 @@
 // hook of the same player it disconnects at once and the player is
 // destroyed when the hook's step has returned.
 //
+// Link state (LinkState; IsConnect, IsConning and IsPlay derive from it):
+//   Idle -> Connecting (opening, logging in) -> Fetching (logged in, the
+//   configuration being fetched; the tunnel: being set up) -> Connected;
+//   Play: Connected -> Playing (a player without a link answers false);
+//   Stop: Playing -> Connected; DisConn and every failed step: Idle. Every unit the reading step dispatches copies the stream
+//   connection's login state in (logged in: Playing, the device keeps
+//   sending after Stop; not: Idle), except while a connect owns the state.
+//
 // Threads:
 // - API threads call every public function. Connect, DisConn, Play and Stop
 //   are serialised with each other and with the watchdog's own calls by the
@@ -155,9 +163,13 @@ class TAxPlay : public vz::TPlay, private vz::IPlayerConfigHost {
   bool SerialSend(const void* data, int32_t length);
 
   // ---- state ----
-  bool IsConnect() const { return is_connect_.load(); }
-  bool IsConning() const { return is_conning_.load(); }
-  bool IsPlay() const { return is_play_.load(); }
+  enum class TLinkState : uint8_t { Idle, Connecting, Fetching, Connected, Playing };
+  TLinkState LinkState() const { return link_state_.load(); }
+  // Logged in: Fetching, Connected or Playing.
+  bool IsConnect() const;
+  // A connect in progress: Connecting or Fetching.
+  bool IsConning() const;
+  bool IsPlay() const { return LinkState() == TLinkState::Playing; }
   int64_t LastRecvTime() const { return last_recv_time_.load(); }
   double AlarmTime() const;  // seconds of the last alarm event
   int32_t Width() const { return width_.load(); }
@@ -197,12 +209,13 @@ class TAxPlay : public vz::TPlay, private vz::IPlayerConfigHost {
   // One stream unit as read: 8-byte head and body, unit_bytes in all (a
   // head announcing more than that is ignored). The dispatch of the reading
   // step, without sockets; logged is the stream connection's login state,
-  // which every unit copies into IsConnect and IsPlay.
+  // which every unit copies into the link state (see above).
   void DispatchUnit(const uint8_t* unit, uint32_t unit_bytes, bool logged);
   // The tunnel path sets these on its connect.
   void ResetWatchdog() { watchdog_count_.store(0); }
   void SetLastRecvTime(int64_t seconds) { last_recv_time_.store(seconds); }
-  void SetConnState(bool conning, bool connect, bool play);
+  // Under the link lock (the tunnel path's connect runs inside Connect).
+  void SetLinkState(TLinkState state) { link_state_.store(state); }
   void SetPictureSize(int32_t width, int32_t height);
   // The tunnel path's fixed device type (11).
   void SetTunnelDevType(int32_t type) { SetDevTypeValue(type); }
@@ -257,9 +270,10 @@ class TAxPlay : public vz::TPlay, private vz::IPlayerConfigHost {
   // Created with the player, its command connection in Create.
   std::unique_ptr<vz::TPlayerConfig> config_;
 
-  std::atomic<bool> is_connect_{false};
-  std::atomic<bool> is_conning_{false};
-  std::atomic<bool> is_play_{false};
+  // Changed under the link lock, except by Stop (Playing -> Connected) and
+  // by the reading step's copy of the login state, which change it by
+  // compare-and-swap and never out of Connecting or Fetching.
+  std::atomic<TLinkState> link_state_{TLinkState::Idle};
   std::atomic<int64_t> last_recv_time_{0};
   std::atomic<int32_t> width_{0};
   std::atomic<int32_t> height_{0};

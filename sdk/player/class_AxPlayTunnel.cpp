@@ -19,11 +19,14 @@ void TAxPlayTunnel::MirrorIds() {
 }
 
 bool TAxPlayTunnel::Connect() {
-  player_.SetConnState(true, true, player_.IsPlay());
+  using TLinkState = TAxPlay::TLinkState;
+  // The tunnel streams from its connect on: a playing player plays on.
+  const bool playing = player_.IsPlay();
+  player_.SetLinkState(TLinkState::Fetching);
   const TConnectArgs args = player_.ConnectArgs();
   const bool ok = conn_.Connect(args.DevAddr, args.Password);
   MirrorIds();
-  player_.SetConnState(false, ok, ok && player_.IsPlay());
+  player_.SetLinkState(!ok ? TLinkState::Idle : playing ? TLinkState::Playing : TLinkState::Connected);
   return ok;
 }
 

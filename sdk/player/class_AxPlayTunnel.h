@@ -4,7 +4,9 @@
 // TP2PConn over a tunnel-library binding, with the player's own state lent
 // to it (IP2PHost).
 //
-// On connect the player is marked connecting and connected, its user name
+// On connect the player's link state is Fetching (connecting and logged in)
+// until the tunnel is set up, then Connected, or Playing when it was playing
+// (the tunnel streams from its connect on), Idle on failure; its user name
 // becomes "admin", its configuration copy gets the fixed tunnel
 // configuration with the device's name as OSD title, its picture, renderer
 // and decoder are set to 640 x 480 H.264 (the decoder reopened under the

@@ -1,6 +1,6 @@
 #pragma once
 // TP2PConn: one player's connection to a device behind the tunnel service,
-// over a bound TP2PLib. The player keeps its own state (connect flags,
+// over a bound TP2PLib. The player keeps its own state (link state,
 // configuration copy, decoder, frame path) and lends it through IP2PHost.
 //
 // Connect: UID := the device address without "-"; IOTC_Connect_ByUID under

@@ -6,7 +6,6 @@
 #include "SdkTime.h"
 #include "class_AxConn.h"
 #include "vz_protocol.h"
-#include "vz_values.h"
 
 namespace vz {
 

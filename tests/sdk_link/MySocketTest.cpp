@@ -454,6 +454,67 @@ TEST(MySocketReadAhead, UnitsArriveWholeAndInOrderWhateverTheReadAhead) {
   }
 }
 
+namespace {
+
+// Units of marker 0x99 are refused after their head.
+int64_t BodyUnlessRefused(const uint8_t* head) {
+  uint32_t marker = 0;
+  uint32_t len = 0;
+  std::memcpy(&marker, head, 4);
+  std::memcpy(&len, head + 4, 4);
+  return marker == 0x99 ? -1 : len;
+}
+
+}  // namespace
+
+// Reading whole units gives the same bytes whatever the read-ahead and
+// however the units arrive: alone, several in one piece, split anywhere, or
+// longer than the read-ahead. A refused unit leaves its body to be read as
+// the next unit's head; so does one longer than the caller's buffer.
+TEST(MySocketReadAhead, RecvUnitTakesWholeUnitsAndLeavesTheRestReadAhead) {
+  // Its body is the head of an empty unit of marker 0x66.
+  const std::vector<uint8_t> refused = Join({{0x99, 0, 0, 0, 8, 0, 0, 0}, Unit(0x66, 0, 0)});
+  const std::vector<std::vector<uint8_t>> units = {Unit(0x11, 5, 0xA1), Unit(0x22, 3000, 0xB2),
+                                                   Unit(0x33, 0, 0),    Unit(0x44, 70000, 0xC3),
+                                                   refused,             Unit(0x55, 17, 0xD4)};
+  const std::vector<uint8_t> all = Join(units);
+  for (const int ahead : {0, 16, 4096, 128 * 1024}) {
+    for (const size_t piece : {all.size(), size_t{1}, size_t{4099}}) {
+      SCOPED_TRACE("read-ahead " + std::to_string(ahead) + ", pieces of " + std::to_string(piece));
+      TPair pair;
+      ASSERT_GE(pair.peer, 0);
+      pair.conn.SetReadAhead(ahead);
+      std::thread writer([&] {
+        for (size_t at = 0; at < all.size(); at += piece)
+          pair.Write(std::vector<uint8_t>(all.begin() + static_cast<long>(at),
+                                          all.begin() + static_cast<long>(std::min(all.size(), at + piece))));
+      });
+      std::vector<uint8_t> buf(80000);
+      for (const auto& u : units) {
+        if (u == refused) {
+          EXPECT_FALSE(pair.conn.RecvUnit(buf.data(), buf.size(), 8, &BodyUnlessRefused, 3000));
+          EXPECT_TRUE(pair.conn.Active());
+          ASSERT_TRUE(pair.conn.RecvUnit(buf.data(), buf.size(), 8, &BodyUnlessRefused, 3000));
+          EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + 8), std::vector<uint8_t>(u.begin() + 8, u.end()));
+          continue;
+        }
+        ASSERT_TRUE(pair.conn.RecvUnit(buf.data(), buf.size(), 8, &BodyUnlessRefused, 3000));
+        EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + static_cast<long>(u.size())), u);
+      }
+      writer.join();
+      EXPECT_FALSE(pair.conn.Readable(0));
+    }
+  }
+  TPair pair;
+  ASSERT_GE(pair.peer, 0);
+  pair.conn.SetReadAhead(4096);
+  pair.Write(Join({Unit(0x11, 100, 1), Unit(0x22, 10, 2)}));
+  std::vector<uint8_t> small(50);
+  EXPECT_FALSE(pair.conn.RecvUnit(small.data(), small.size(), 8, &BodyUnlessRefused, 1000));
+  EXPECT_TRUE(pair.conn.HasWaiting(100 + 18));  // all but the long unit's head
+  EXPECT_FALSE(pair.conn.HasWaiting(100 + 18 + 1));
+}
+
 TEST(MySocketReadAhead, BytesReadAheadMakeTheConnectionReadableWithTheSocketEmpty) {
   TPair pair;
   ASSERT_GE(pair.peer, 0);

@@ -81,7 +81,12 @@ TEST_F(AxPlayTunnel, AConnectedTunnelPlayerCarriesTheFixedConfigurationAndTheAdm
   const vz::TDevCfg cfg = p->Cfg();
   EXPECT_STREQ(cfg.Video.OsdTitle, "Garden Cam");
   EXPECT_EQ(cfg.Video.Codec, 2);
+  EXPECT_FALSE(p->IsPlay());
   EXPECT_TRUE(p->Play());
+  EXPECT_TRUE(p->IsPlay());
+  // The tunnel streams from its connect on: a connect again plays on.
+  ASSERT_TRUE(p->Connect());
+  EXPECT_TRUE(p->IsPlay());
   EXPECT_TRUE(p->DisConn());
   EXPECT_FALSE(p->IsConnect());
   EXPECT_EQ(p->P2PSid(), -1);
@@ -193,6 +198,8 @@ TEST(AxPlayNoTunnelLibraries, TheTunnelAnswersFalseAndTheTcpPathStillConnects) {
     EXPECT_FALSE(tunnel->Connect());
     EXPECT_FALSE(tunnel->IsConnect());
     EXPECT_FALSE(tunnel->IsConning());
+    EXPECT_FALSE(tunnel->Play()) << "nothing to start without a link";
+    EXPECT_FALSE(tunnel->IsPlay());
 
     vztest::TempDir state;
     vzsim::SimOptions o;

@@ -100,13 +100,25 @@ TEST(PlayerDispatch, EveryUnitCopiesTheLoginStateAndShortUnitsAreIgnored) {
   PlayerPtr p = NewPlayer();
   Seen seen;
   seen.Install(*p);
+  using S = TAxPlay::TLinkState;
   Feed(*p, StatusUnit(3, 1), true);
+  EXPECT_EQ(p->LinkState(), S::Playing);
   EXPECT_TRUE(p->IsConnect());
   EXPECT_TRUE(p->IsPlay());
   p->Stop();
+  EXPECT_EQ(p->LinkState(), S::Connected);
+  EXPECT_TRUE(p->IsConnect());
   EXPECT_FALSE(p->IsPlay());
   Feed(*p, RawUnit(vz::kMarkerOther88, 0, 0, 0), true);
   EXPECT_TRUE(p->IsPlay()) << "the device keeps sending after Stop";
+  // A connect in progress owns the state: a unit of the old link leaves it.
+  for (const S connecting : {S::Connecting, S::Fetching}) {
+    p->SetLinkState(connecting);
+    Feed(*p, RawUnit(vz::kMarkerOther88, 0, 0, 0), true);
+    Feed(*p, RawUnit(vz::kMarkerOther88, 0, 0, 0), false);
+    EXPECT_EQ(p->LinkState(), connecting);
+  }
+  p->SetLinkState(S::Playing);
   // A head that announces more than the unit holds is not dispatched.
   std::vector<uint8_t> cut = FrameUnit(vz::kMarkerVideo, 1000000, 0, true, 0, 100, 9);
   cut.resize(cut.size() - 1);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "DevSim.h"
 #include "FakeDevice.h"
@@ -122,6 +123,61 @@ TEST_F(PlayerLink, FailedLoginsLeaveThePlayerDisconnected) {
   p->SetConnectArgs(LocalArgs(sim_->Port(0)));
   EXPECT_FALSE(p->Connect());
   EXPECT_FALSE(p->IsConnect());
+}
+
+// What IsConnect, IsConning and IsPlay say in each link state.
+void ExpectState(const TAxPlay& p, TAxPlay::TLinkState state) {
+  using S = TAxPlay::TLinkState;
+  const struct {
+    S state;
+    bool connect, conning, play;
+  } rows[] = {{S::Idle, false, false, false},
+              {S::Connecting, false, true, false},
+              {S::Fetching, true, true, false},
+              {S::Connected, true, false, false},
+              {S::Playing, true, false, true}};
+  for (const auto& r : rows) {
+    if (r.state != state) continue;
+    EXPECT_EQ(p.LinkState(), state);
+    EXPECT_EQ(p.IsConnect(), r.connect);
+    EXPECT_EQ(p.IsConning(), r.conning);
+    EXPECT_EQ(p.IsPlay(), r.play);
+  }
+}
+
+TEST_F(PlayerLink, TheLinkStateWalksThroughLoginFetchPlayAndDisconnect) {
+  using S = TAxPlay::TLinkState;
+  PlayerPtr p = NewPlayer();
+  p->SetAutoReConn(false);
+  p->SetConnectArgs(LocalArgs(sim_->Port(0)));
+  ExpectState(*p, S::Idle);
+  EXPECT_FALSE(p->Play()) << "nothing to start without a link";
+  ExpectState(*p, S::Idle);
+  // Each held reply keeps the connect in one state long enough to be seen.
+  const struct {
+    uint32_t cmd;
+    S state;
+  } holds[] = {{vz::kCmdLogin, S::Connecting}, {vz::kCmdGetAllCfg, S::Fetching}};
+  for (const auto& h : holds) {
+    SCOPED_TRACE(h.cmd);
+    sim_->SetFault(0, vzsim::Fault::Stall, 1500, h.cmd);
+    bool ok = false;
+    std::thread connect([&] { ok = p->Connect(); });
+    EXPECT_TRUE(vztest::WaitUntil([&] { return p->LinkState() == h.state; }));
+    ExpectState(*p, h.state);
+    connect.join();
+    sim_->SetFault(0, vzsim::Fault::None);
+    EXPECT_TRUE(ok);
+    ExpectState(*p, S::Connected);
+  }
+  // Stop (Playing -> Connected) is seen without a device (PlayerDispatch):
+  // this one keeps streaming, and its next unit makes the player Playing.
+  EXPECT_TRUE(p->Play());
+  ExpectState(*p, S::Playing);
+  EXPECT_TRUE(p->DisConn());
+  ExpectState(*p, S::Idle);
+  EXPECT_TRUE(p->Stop());
+  ExpectState(*p, S::Idle);
 }
 
 TEST_F(PlayerLink, StopThenPlaySendsASecondStartStream) {
