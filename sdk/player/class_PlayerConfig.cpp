@@ -140,12 +140,12 @@ bool TPlayerConfig::Get(TRecordKind kind, T* buf, bool fromCache, Op&& op) {
 
 // ---- records ---------------------------------------------------------------------
 
-#define VZ_RECORD_OPS(Name, Kind, Type)                                                          \
-  bool TPlayerConfig::Get##Name(Type* buf, bool fromCache) {                                     \
+#define VZ_RECORD_OPS(Name, Kind, Type)                                                                 \
+  bool TPlayerConfig::Get##Name(Type* buf, bool fromCache) {                                            \
     return Get(TRecordKind::Kind, buf, fromCache, [&](TAxConn& c) { return c.Get##Name(buf, false); }); \
-  }                                                                                              \
-  bool TPlayerConfig::Set##Name(Type* buf) {                                                     \
-    return WithCmdConn([&](TAxConn& c) { return c.Set##Name(buf); }, TRecordKind::Kind);         \
+  }                                                                                                     \
+  bool TPlayerConfig::Set##Name(Type* buf) {                                                            \
+    return WithCmdConn([&](TAxConn& c) { return c.Set##Name(buf); }, TRecordKind::Kind);                \
   }
 
 VZ_RECORD_OPS(NetCfg, Net, TNetCfg)
@@ -179,8 +179,7 @@ bool TPlayerConfig::SetVideoCfg(TVideoCfg* buf, int32_t chl) {
 }
 
 bool TPlayerConfig::GetAudioCfg(TAudioCfg* buf, int32_t chl, bool fromCache) {
-  return Get(TRecordKind::Audio, buf, fromCache,
-             [&](TAxConn& c) { return c.GetAudioCfg(buf, chl, false); });
+  return Get(TRecordKind::Audio, buf, fromCache, [&](TAxConn& c) { return c.GetAudioCfg(buf, chl, false); });
 }
 bool TPlayerConfig::SetAudioCfg(TAudioCfg* buf, int32_t chl) {
   return WithCmdConn([&](TAxConn& c) { return c.SetAudioCfg(buf, chl); }, TRecordKind::Audio);
@@ -188,8 +187,7 @@ bool TPlayerConfig::SetAudioCfg(TAudioCfg* buf, int32_t chl) {
 
 // ---- device commands ---------------------------------------------------------------
 
-bool TPlayerConfig::UploadImage(const std::string& file, uint32_t imageType,
-                                const TUploadProgress& progress) {
+bool TPlayerConfig::UploadImage(const std::string& file, uint32_t imageType, const TUploadProgress& progress) {
   return WithCmdConn(
       [&](TAxConn& c) {
         TAxConn::TProgress p;
@@ -208,8 +206,7 @@ bool TPlayerConfig::SetDevTime(double dateTime) {
   const int64_t secs = DateTimeToSeconds(dateTime);
   TCmdPkt pkt{};
   BuildSetTime(static_cast<uint32_t>(secs), pkt);
-  return host_.SendOnStream(
-      [&](TAxConn& s) { return s.SendCmd(&pkt, static_cast<int>(sizeof(pkt)), kRawTimeoutMs); });
+  return host_.SendOnStream([&](TAxConn& s) { return s.SendCmd(&pkt, static_cast<int>(sizeof(pkt)), kRawTimeoutMs); });
 }
 
 double TPlayerConfig::GetDevTime() {
@@ -238,13 +235,12 @@ bool TPlayerConfig::PTZControl(int32_t cmd, int32_t chl, int32_t speed, int32_t 
     std::lock_guard<std::mutex> lg(cfg_lock_);
     entry = cfg_.Rs485.Ptz[chl];
   }
-  return WithCmdConn(
-      [&](TAxConn& c) { return c.PTZControl(cmd, entry.Addr, speed, point, entry.Protocol, extra); },
-      std::nullopt);
+  return WithCmdConn([&](TAxConn& c) { return c.PTZControl(cmd, entry.Addr, speed, point, entry.Protocol, extra); },
+                     std::nullopt);
 }
 
-bool TPlayerConfig::GetColors(int32_t chl, uint8_t* brightness, uint8_t* contrast, uint8_t* hue,
-                              uint8_t* saturation, uint8_t* sharpness) {
+bool TPlayerConfig::GetColors(int32_t chl, uint8_t* brightness, uint8_t* contrast, uint8_t* hue, uint8_t* saturation,
+                              uint8_t* sharpness) {
   (void)chl;  // one cached video record serves every channel
   const TDevCfg cfg = Cfg();
   if (brightness) *brightness = cfg.Video.Brightness;
@@ -255,11 +251,10 @@ bool TPlayerConfig::GetColors(int32_t chl, uint8_t* brightness, uint8_t* contras
   return true;
 }
 
-bool TPlayerConfig::SetColors(int32_t chl, uint8_t brightness, uint8_t contrast, uint8_t hue,
-                              uint8_t saturation, uint8_t sharpness) {
+bool TPlayerConfig::SetColors(int32_t chl, uint8_t brightness, uint8_t contrast, uint8_t hue, uint8_t saturation,
+                              uint8_t sharpness) {
   const bool ok = WithCmdConn(
-      [&](TAxConn& c) { return c.SetColors(chl, brightness, contrast, hue, saturation, sharpness); },
-      std::nullopt);
+      [&](TAxConn& c) { return c.SetColors(chl, brightness, contrast, hue, saturation, sharpness); }, std::nullopt);
   if (ok) {
     std::lock_guard<std::mutex> lg(cfg_lock_);
     cfg_.Video.Brightness = brightness;
@@ -281,19 +276,17 @@ bool TPlayerConfig::SendRaw(const void* packet, int32_t length) {
   if (!IsCommandPacket(packet, length))
     return host_.SendOnStream([&](TAxConn& s) { return s.SendExact(packet, length, kRawTimeoutMs); });
   TCmdPkt pkt = PacketOf(packet, length);
-  return WithCmdConn(
-      [&](TAxConn& c) { return c.SendCmd(&pkt, static_cast<int>(sizeof(pkt)), kRawTimeoutMs); },
-      std::nullopt);
+  return WithCmdConn([&](TAxConn& c) { return c.SendCmd(&pkt, static_cast<int>(sizeof(pkt)), kRawTimeoutMs); },
+                     std::nullopt);
 }
 
-bool TPlayerConfig::RequestRaw(const void* packet, int32_t length, uint32_t timeoutMs,
-                               int32_t replyLength, void* reply) {
+bool TPlayerConfig::RequestRaw(const void* packet, int32_t length, uint32_t timeoutMs, int32_t replyLength,
+                               void* reply) {
   if (!IsCommandPacket(packet, length) || reply == nullptr || replyLength <= 0) return false;
   TCmdPkt pkt = PacketOf(packet, length);
   return WithCmdConn(
       [&](TAxConn& c) {
-        return c.SendCmd(&pkt, static_cast<int>(sizeof(pkt)), timeoutMs) &&
-               c.RecvExact(reply, replyLength, timeoutMs);
+        return c.SendCmd(&pkt, static_cast<int>(sizeof(pkt)), timeoutMs) && c.RecvExact(reply, replyLength, timeoutMs);
       },
       std::nullopt);
 }

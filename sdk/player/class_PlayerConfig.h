@@ -117,16 +117,14 @@ class TPlayerConfig {
   // The PTZ address and protocol come from the copy's RS-485 entry of chl.
   bool PTZControl(int32_t cmd, int32_t chl, int32_t speed, int32_t point, int32_t extra);
   // From the copy: one video record serves every channel.
-  bool GetColors(int32_t chl, uint8_t* brightness, uint8_t* contrast, uint8_t* hue,
-                 uint8_t* saturation, uint8_t* sharpness);
-  bool SetColors(int32_t chl, uint8_t brightness, uint8_t contrast, uint8_t hue,
-                 uint8_t saturation, uint8_t sharpness);
+  bool GetColors(int32_t chl, uint8_t* brightness, uint8_t* contrast, uint8_t* hue, uint8_t* saturation,
+                 uint8_t* sharpness);
+  bool SetColors(int32_t chl, uint8_t brightness, uint8_t contrast, uint8_t hue, uint8_t saturation, uint8_t sharpness);
   bool SerialSend(const void* data, int32_t length);
   // A command packet goes over the command connection; anything else is
   // sent as it is on the stream connection.
   bool SendRaw(const void* packet, int32_t length);
-  bool RequestRaw(const void* packet, int32_t length, uint32_t timeoutMs, int32_t replyLength,
-                  void* reply);
+  bool RequestRaw(const void* packet, int32_t length, uint32_t timeoutMs, int32_t replyLength, void* reply);
 
  private:
   // Runs op on a freshly logged-in command connection, then copies the
