@@ -194,7 +194,7 @@ class IPlayRecording {
 // The tunnel path of a player whose address is a tunnel UID. Called on the
 // thread that drives the player (API or the watchdog of the receiving
 // thread), never on two threads at once: the player serialises them. The
-// tunnel's own reading thread hands frames to TAxPlay::HandleTunnelFrame.
+// tunnel's own reading thread hands frames to TAxPlayTunnel::TunnelFrame (IP2PHost).
 class IPlayTunnel {
  public:
   virtual ~IPlayTunnel() = default;

@@ -11,6 +11,7 @@
 
 #include "DecodePriority.h"
 #include "DecoderLock.h"
+#include "DspGeometry.h"
 #include "LogWriter.h"
 #include "NetUtils.h"
 #include "PlayParts.h"
@@ -402,7 +403,7 @@ bool TAxPlay::ConnectTcp() {
     ApplyStreamSource();
 
     if (video_) {
-      video_->SetCropFraction((w == 176 || w == 352 || w == 720) ? 0.04 : 0.0);
+      video_->SetCropFraction(vz::EdgeCropForWidth(w));
       bool opened = false;
       try {
         video_->SetRenderSize(w, h);
