@@ -1,6 +1,8 @@
 #include "class_RemoteRecConn.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -125,6 +127,17 @@ int TRemoteRecConn::ReadSome(uint8_t* buf, int max, int timeoutMs) {
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
   Close();  // the device closed the connection: the next play logs in again
   return -1;
+}
+
+bool TRemoteRecConn::Flush(int timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    int unacked = 0;
+    if (!skt_.Active() || ::ioctl(skt_.Handle(), SIOCOUTQ, &unacked) != 0) return false;
+    if (unacked == 0) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    ::poll(nullptr, 0, 1);  // acknowledgements raise no event to wait for
+  }
 }
 
 }  // namespace vz

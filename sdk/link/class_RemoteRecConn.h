@@ -57,6 +57,11 @@ class TRemoteRecConn {
   // the first: the count, 0 when nothing came, -1 when the device closed
   // the connection or it failed (the login is forgotten then).
   int ReadSome(uint8_t* buf, int max, int timeoutMs);
+  // Waits until the device has taken every byte sent so far, up to timeoutMs;
+  // false when it has not (or the connection is gone). Closing a connection
+  // with stream data still unread resets it, and a reset drops whatever had
+  // not left yet: the last controls are flushed before the close.
+  bool Flush(int timeoutMs);
 
  private:
   bool Send(const TCmdPkt& p);

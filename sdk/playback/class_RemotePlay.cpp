@@ -136,6 +136,8 @@ void TRemotePlay::Run() {
     resyncs_.store(reader_.Resyncs());
   }
   SendQueued(conn);  // the stop from Stop
+  // The close that follows drops what has not left yet (stream data is unread).
+  conn.Flush(kRemoteSendMs);
 }
 
 void TRemotePlay::HandleFrame(const uint8_t* unit, std::size_t bytes) {

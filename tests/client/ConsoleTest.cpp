@@ -49,7 +49,9 @@
 
 namespace {
 
-using clienttest::Spin;
+using clienttest::Colours;
+using clienttest::PaneImage;
+using vztest::WaitEvents;
 
 
 
@@ -81,22 +83,8 @@ void PlaceRecords(TDevLst& lst, const std::vector<int>& ports) {
   ASSERT_TRUE(lst.SaveDevices());
 }
 
-// The video part of a pane as the operator sees it.
-QImage PaneImage(TSplitWindowEx* grid, int pane) {
-  const vz::TRect r = grid->Items(pane)->VideoRect;
-  return grid->grab().toImage().copy(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-}
-
 uint32_t PaneRecordId(TSplitWindowEx* grid, int pane) {
   return vz::TConnectEngine::IdOfPane(grid->Items(pane)->Data());
-}
-
-int Colours(const QImage& img) {
-  std::set<QRgb> seen;
-  for (int y = 0; y < img.height(); y += 3) {
-    for (int x = 0; x < img.width(); x += 3) seen.insert(img.pixel(x, y));
-  }
-  return static_cast<int>(seen.size());
 }
 
 class Console : public testing::Test {
@@ -154,14 +142,14 @@ TEST_F(Console, FourCamerasPlayThenLayoutsScreensAndDelete) {
   ASSERT_EQ(sw1->objectName(), "sw1");
 
   // The delayed activation connects all four; each pane shows a moving picture.
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Spin([&] { return Connected(i); })) << "record " << i;
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(WaitEvents([&] { return Connected(i); })) << "record " << i;
   for (int pane = 1; pane <= 4; ++pane) {
     QImage first;
-    ASSERT_TRUE(Spin([&] {
+    ASSERT_TRUE(WaitEvents([&] {
       first = PaneImage(sw1, pane);
       return Colours(first) > 32;
     })) << "pane " << pane << " shows no picture";
-    EXPECT_TRUE(Spin([&] { return PaneImage(sw1, pane) != first; })) << "pane " << pane << " does not move";
+    EXPECT_TRUE(WaitEvents([&] { return PaneImage(sw1, pane) != first; })) << "pane " << pane << " does not move";
   }
 
   // Layout buttons: the current grid's split only; the group table stays.
@@ -172,7 +160,7 @@ TEST_F(Console, FourCamerasPlayThenLayoutsScreensAndDelete) {
   EXPECT_TRUE(nine->isChecked());
   EXPECT_FALSE(window_->findChild<QToolButton*>("BtnSplit4")->isChecked());
   EXPECT_EQ(Lst().Groups[1].SplitNum, 4);
-  EXPECT_TRUE(Spin([&] { return Colours(PaneImage(sw1, 4)) > 32; })) << "the picture follows the new layout";
+  EXPECT_TRUE(WaitEvents([&] { return Colours(PaneImage(sw1, 4)) > 32; })) << "the picture follows the new layout";
 
   // Screens: next goes to group 2 (its own split), next again wraps, previous wraps back.
   window_->BtnNextScreen->click();
@@ -225,20 +213,20 @@ TEST_F(Console, DisconnectLeavesNoFrozenPicture) {
   app_->Settings.IsRunAutoPlay = 1;
   Open();
   TSplitWindowEx* sw1 = window_->Screen(1);
-  ASSERT_TRUE(Spin([&] { return Connected(0) && Colours(PaneImage(sw1, 1)) > 32; }));
+  ASSERT_TRUE(WaitEvents([&] { return Connected(0) && Colours(PaneImage(sw1, 1)) > 32; }));
   window_->SelectPane(1);
   window_->ActState();
   ASSERT_TRUE(window_->BtnDisconn->isVisible());
   window_->BtnDisconn->click();
   EXPECT_EQ(Lst().Get(0)->IsManualDisconn, 1);
   EXPECT_FALSE(vzNet_IsConnect(static_cast<vzNetHandle>(Lst().Get(0)->Player)));
-  EXPECT_TRUE(Spin([&] { return Colours(PaneImage(sw1, 1)) <= 8; })) << "the last picture stays";
-  EXPECT_TRUE(Spin([&] { return sim.OpenConnections(0) == 0; }));
+  EXPECT_TRUE(WaitEvents([&] { return Colours(PaneImage(sw1, 1)) <= 8; })) << "the last picture stays";
+  EXPECT_TRUE(WaitEvents([&] { return sim.OpenConnections(0) == 0; }));
   // Connected again by hand: the picture is back in its pane.
   window_->ActState();
   ASSERT_TRUE(window_->BtnConnect->isVisible());
   window_->BtnConnect->click();
-  EXPECT_TRUE(Spin([&] { return Connected(0) && Colours(PaneImage(sw1, 1)) > 32; }));
+  EXPECT_TRUE(WaitEvents([&] { return Connected(0) && Colours(PaneImage(sw1, 1)) > 32; }));
   EXPECT_EQ(Lst().Get(0)->IsManualDisconn, 0);
   window_.reset();
 }
@@ -252,7 +240,7 @@ TEST_F(Console, UnassignedDeviceGoesToTheFirstEmptyPaneAndPanesSwap) {
   app_->Settings.IsRunAutoPlay = 1;
   Open();
   TSplitWindowEx* sw1 = window_->Screen(1);
-  ASSERT_TRUE(Spin([&] { return Connected(0); }));
+  ASSERT_TRUE(WaitEvents([&] { return Connected(0); }));
   QTreeWidgetItem* spare = DevTree::FindDevNode(window_->tvDev, b);
   ASSERT_NE(spare, nullptr);
   ASSERT_EQ(spare->parent(), DevTree::FindGroupNode(window_->tvDev, 0)) << "under the unassigned root";
@@ -262,8 +250,8 @@ TEST_F(Console, UnassignedDeviceGoesToTheFirstEmptyPaneAndPanesSwap) {
   window_->tvDevDblClick();
   EXPECT_EQ(Lst().FindById(b)->PlayGroup, 1);
   EXPECT_EQ(Lst().FindById(b)->PlayIndex, 2);
-  ASSERT_TRUE(Spin([&] { return Connected(1); }));
-  ASSERT_TRUE(Spin([&] { return Colours(PaneImage(sw1, 2)) > 32; }));
+  ASSERT_TRUE(WaitEvents([&] { return Connected(1); }));
+  ASSERT_TRUE(WaitEvents([&] { return Colours(PaneImage(sw1, 2)) > 32; }));
   EXPECT_EQ(DevTree::FindDevNode(window_->tvDev, b)->parent(), DevTree::FindGroupNode(window_->tvDev, 1));
 
   // Pressed on pane 1, released over pane 2: the two change places, pictures follow, the file keeps it.
@@ -275,7 +263,7 @@ TEST_F(Console, UnassignedDeviceGoesToTheFirstEmptyPaneAndPanesSwap) {
   EXPECT_EQ(PaneRecordId(sw1, 2), a);
   for (int pane = 1; pane <= 2; ++pane) {
     const QImage before = PaneImage(sw1, pane);
-    EXPECT_TRUE(Spin([&] { return PaneImage(sw1, pane) != before && Colours(PaneImage(sw1, pane)) > 32; })) << pane;
+    EXPECT_TRUE(WaitEvents([&] { return PaneImage(sw1, pane) != before && Colours(PaneImage(sw1, pane)) > 32; })) << pane;
   }
   TDevLst reread(Lst().Folder());
   ASSERT_TRUE(reread.LoadDevices());
@@ -347,10 +335,10 @@ TEST_F(Console, RightsPerUserGroup) {
     for (QDialog* d : window_->findChildren<QDialog*>()) d->reject();
 
     window_->BtnLiveClick(window_->BtnLive);
-    ASSERT_TRUE(Spin([&] { return window_->Screen(1)->Items(1)->Data() != nullptr; }));
+    ASSERT_TRUE(WaitEvents([&] { return window_->Screen(1)->Items(1)->Data() != nullptr; }));
     window_->SelectPane(1);
     ASSERT_NE(window_->SelectedRecord(), nullptr);
-    ASSERT_TRUE(Spin([&] { return !window_->Engine()->WorkerRunning(window_->SelectedRecord()->Id); }));
+    ASSERT_TRUE(WaitEvents([&] { return !window_->Engine()->WorkerRunning(window_->SelectedRecord()->Id); }));
     window_->ActState();
     EXPECT_EQ(window_->BtnDelDev->isEnabled(), c.delDev);
     EXPECT_TRUE(window_->BtnConnect->isEnabled()) << "not connected: connect offered";
@@ -389,7 +377,7 @@ TEST_F(Console, DeviceSetupOpensTheConfigurationWindowForAdministrators) {
     SCOPED_TRACE(group);
     app_->UserGroup = group;
     Open();
-    ASSERT_TRUE(Spin([&] { return Connected(0); }));
+    ASSERT_TRUE(WaitEvents([&] { return Connected(0); }));
     window_->SelectPane(1);
     window_->ActState();
     EXPECT_TRUE(window_->BtnDevSetup->isVisible());
@@ -454,7 +442,7 @@ TEST_F(Console, DeviceDialogOkMergesTheWorkingCopy) {
   PlaceRecords(Lst(), {sim.Port(0), sim.Port(1)});
   app_->Settings.IsRunAutoPlay = 1;
   Open();
-  ASSERT_TRUE(Spin([&] { return Connected(0) && Connected(1); }));
+  ASSERT_TRUE(WaitEvents([&] { return Connected(0) && Connected(1); }));
   void* const keptPlayer = Lst().Get(0)->Player;
 
   window_->BtnLiveClick(window_->BtnSystem);
@@ -485,7 +473,7 @@ TEST_F(Console, DeviceDialogOkMergesTheWorkingCopy) {
   EXPECT_EQ(added->PlayGroup, 1);
   EXPECT_EQ(added->PlayIndex, 2);  // the pane the deleted record left
   const uint32_t addedId = added->Id;
-  EXPECT_TRUE(Spin([&] {
+  EXPECT_TRUE(WaitEvents([&] {
     const TDevRecord* r = Lst().FindById(addedId);
     return r != nullptr && r->Player != nullptr && !window_->Engine()->WorkerRunning(addedId) &&
            vzNet_IsConnect(static_cast<vzNetHandle>(r->Player));
@@ -546,7 +534,7 @@ TEST_F(Console, LogSearchFindsTheProgramStart) {
   dlg->dtTime2->setTime(QTime(23, 59, 59));
   dlg->cbLogType->setCurrentIndex(0);
   dlg->BtnSearchClick();
-  ASSERT_TRUE(Spin([&] { return !dlg->Searching(); }));
+  ASSERT_TRUE(WaitEvents([&] { return !dlg->Searching(); }));
   bool found = false;
   for (int i = 0; i < dlg->lv->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = dlg->lv->topLevelItem(i);
@@ -566,7 +554,7 @@ TEST_F(Console, RecordFileOpensInTheFilePlayerAfterTheStart) {
   window_->RecordFile = "/data/rec/cam1.av";
   window_->OnPlayFile = [&asked](const QString& file, int lang) { asked.emplace_back(file, lang); };
   window_->show();
-  ASSERT_TRUE(Spin([&] { return !asked.empty(); }));
+  ASSERT_TRUE(WaitEvents([&] { return !asked.empty(); }));
   EXPECT_EQ(asked[0].first, "/data/rec/cam1.av");
   EXPECT_TRUE(window_->RecordFile.isEmpty()) << "opened once";
 }
@@ -588,15 +576,15 @@ TEST_F(Console, FullScreenMovesEveryTargetAndTheTreeShowsTheGroups) {
   if (!shots.isEmpty()) {
     const QString skin = QString::fromStdString(std::filesystem::path(VZ_CLIENT_EXE).parent_path().string()) + "/Image/";
     TConsoleSkin::Load(skin).ApplyButtonImages(window_.get());
-    ASSERT_TRUE(Spin([&] {
+    ASSERT_TRUE(WaitEvents([&] {
       window_->resize(1366, 768);
       return window_->width() == 1366;
     }));
   }
-  for (int i = 0; i < 6; ++i) ASSERT_TRUE(Spin([&] { return Connected(i); })) << "record " << i;
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(WaitEvents([&] { return Connected(i); })) << "record " << i;
   TSplitWindowEx* sw1 = window_->Screen(1);
   for (int pane = 1; pane <= 4; ++pane) {
-    ASSERT_TRUE(Spin([&] { return Colours(PaneImage(sw1, pane)) > 20; })) << pane;
+    ASSERT_TRUE(WaitEvents([&] { return Colours(PaneImage(sw1, pane)) > 20; })) << pane;
   }
 
   // The tree: both groups with their devices under them.
@@ -617,10 +605,10 @@ TEST_F(Console, FullScreenMovesEveryTargetAndTheTreeShowsTheGroups) {
     }
     return true;
   };
-  EXPECT_TRUE(Spin(namesAgree));
+  EXPECT_TRUE(WaitEvents(namesAgree));
   if (!shots.isEmpty()) {
     int turns = 0;  // the grid redraws a renamed pane's title two posted events later
-    Spin([&] { return ++turns > 5; });
+    WaitEvents([&] { return ++turns > 5; });
     EXPECT_TRUE(window_->grab().save(shots + "/console_tree_groups.png"));
   }
 
@@ -645,21 +633,21 @@ TEST_F(Console, FullScreenMovesEveryTargetAndTheTreeShowsTheGroups) {
   };
   const int normalWidth = sw1->Items(1)->DisplayRect.Right - sw1->Items(1)->DisplayRect.Left;
   ASSERT_TRUE(targetsFollow());
-  EXPECT_TRUE(Spin(picturesFill)) << "pictures before full screen";
+  EXPECT_TRUE(WaitEvents(picturesFill)) << "pictures before full screen";
   window_->mFullScreenOpenClick(true);
   EXPECT_FALSE(window_->PnlDevCmd->isVisible());
-  ASSERT_TRUE(Spin([&] { return sw1->Items(1)->DisplayRect.Right - sw1->Items(1)->DisplayRect.Left > normalWidth; }));
-  EXPECT_TRUE(Spin(targetsFollow)) << "display targets after full screen";
+  ASSERT_TRUE(WaitEvents([&] { return sw1->Items(1)->DisplayRect.Right - sw1->Items(1)->DisplayRect.Left > normalWidth; }));
+  EXPECT_TRUE(WaitEvents(targetsFollow)) << "display targets after full screen";
   // Each picture fills its grown pane: the camera's green mark sits in the pane's top right corner.
-  EXPECT_TRUE(Spin(picturesFill)) << "pictures after full screen";
+  EXPECT_TRUE(WaitEvents(picturesFill)) << "pictures after full screen";
   if (!shots.isEmpty()) {
-    ASSERT_TRUE(Spin([&] { return Colours(PaneImage(sw1, 4)) > 20; }));
+    ASSERT_TRUE(WaitEvents([&] { return Colours(PaneImage(sw1, 4)) > 20; }));
     EXPECT_TRUE(window_->grab().save(shots + "/console_fullscreen.png"));
   }
   window_->mFullScreenOpenClick(false);
-  ASSERT_TRUE(Spin([&] { return sw1->Items(1)->DisplayRect.Right - sw1->Items(1)->DisplayRect.Left == normalWidth; }));
-  EXPECT_TRUE(Spin(targetsFollow)) << "display targets after leaving full screen";
-  EXPECT_TRUE(Spin(picturesFill)) << "pictures after leaving full screen";
+  ASSERT_TRUE(WaitEvents([&] { return sw1->Items(1)->DisplayRect.Right - sw1->Items(1)->DisplayRect.Left == normalWidth; }));
+  EXPECT_TRUE(WaitEvents(targetsFollow)) << "display targets after leaving full screen";
+  EXPECT_TRUE(WaitEvents(picturesFill)) << "pictures after leaving full screen";
   window_.reset();
 }
 
@@ -676,14 +664,14 @@ TEST_F(Console, SystemPanelShot) {
   const QString skin = QString::fromStdString(std::filesystem::path(VZ_CLIENT_EXE).parent_path().string()) + "/Image/";
   EXPECT_GT(TConsoleSkin::Load(skin).ApplyButtonImages(window_.get()), 20);
   // The captions it had before widened it; the pictures let it shrink again.
-  EXPECT_TRUE(Spin([&] {
+  EXPECT_TRUE(WaitEvents([&] {
     window_->resize(1366, 768);
     return window_->width() == 1366;
   }));
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Spin([&] { return Connected(i); })) << "record " << i;
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(WaitEvents([&] { return Connected(i); })) << "record " << i;
   window_->SelectPane(1);
   window_->BtnSystem->click();
-  ASSERT_TRUE(Spin([&] { return Colours(PaneImage(window_->Screen(1), 4)) > 20; }));
+  ASSERT_TRUE(WaitEvents([&] { return Colours(PaneImage(window_->Screen(1), 4)) > 20; }));
   EXPECT_TRUE(window_->grab().save(qEnvironmentVariable("VZ_SCREENSHOT_DIR") + "/console_system.png"));
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-using clienttest::Spin;
+using vztest::WaitEvents;
 
 
 // How many distinct colours a coarse sample of the pane shows: a black or
@@ -94,13 +94,13 @@ TEST(LiveGrid, EveryPaneShowsItsCamera) {
     window.show();
     ASSERT_EQ(grid->PaneCount(), 2);
     for (int pane = 0; pane < 2; ++pane) {
-      EXPECT_TRUE(Spin([&] { return grid->IsConnected(pane); })) << pane;
+      EXPECT_TRUE(WaitEvents([&] { return grid->IsConnected(pane); })) << pane;
       // A picture with its pattern and OSD text has many colours.
-      EXPECT_TRUE(Spin([&] { return Colours(grid->PaneWidget(pane)) > 8; })) << pane;
+      EXPECT_TRUE(WaitEvents([&] { return Colours(grid->PaneWidget(pane)) > 8; })) << pane;
     }
     // Resizing moves the targets; pictures keep coming in the new size.
     window.resize(500, 300);
-    EXPECT_TRUE(Spin([&] { return Colours(grid->PaneWidget(1)) > 8; }));
+    EXPECT_TRUE(WaitEvents([&] { return Colours(grid->PaneWidget(1)) > 8; }));
   }  // the window frees its players here
   sim.Stop();
 }

@@ -11,7 +11,7 @@
 
 #include "AboutDlg.h"
 #include "AppSim.h"
-#include "ApplianceTestUtil.h"
+#include "WaitEvents.h"
 #include "DialogsTestLang.h"
 #include "FakeNmcli.h"
 #include "LangForm.h"
@@ -69,7 +69,7 @@ TEST(ApplianceShots, ViewerShowingTheDoublesScreen) {
     dlg.resize(960, 660);
     dlg.show();
     dlg.BtnConnClick();
-    ASSERT_TRUE(appltest::WaitFor([&] { return dlg.PicturesShown() >= 3; }));
+    ASSERT_TRUE(vztest::WaitEvents([&] { return dlg.PicturesShown() >= 3; }));
     EXPECT_TRUE(dlg.grab().save(qEnvironmentVariable("VZ_SCREENSHOT_DIR") + QStringLiteral("/nvrmanage_%1.png").arg(suffix)));
   }
 }
@@ -89,7 +89,7 @@ TEST(ApplianceShots, NetworkSettingsInEnglishAndChinese) {
     dlgtest::Languages langs;
     langs.Select(suffix == std::string("en") ? "English" : "简体中文");
     TFNetCfgDlg dlg(nullptr, &langs.Mgr());
-    ASSERT_TRUE(appltest::WaitFor([&] { return !dlg.Busy(); }));
+    ASSERT_TRUE(vztest::WaitEvents([&] { return !dlg.Busy(); }));
     EXPECT_TRUE(Save(dlg, QStringLiteral("netcfg_%1.png").arg(suffix)));
   }
   qputenv("PATH", oldPath);

@@ -12,14 +12,14 @@
 #include <cstdlib>
 
 #include "AppSim.h"
-#include "ApplianceTestUtil.h"
+#include "WaitEvents.h"
 #include "DialogsTestLang.h"
 #include "NVRManageDlg.h"
 #include "SearchNetns.h"
 
 namespace {
 
-using appltest::WaitFor;
+using vztest::WaitEvents;
 
 std::unique_ptr<vzsim::AppSim> StartSim(vzsim::AppSimOptions o, std::string* error) {
   auto sim = std::make_unique<vzsim::AppSim>(std::move(o));
@@ -53,7 +53,7 @@ TEST(NVRManageDlg, SearchListsEachApplianceOnce) {
   dlg.BtnSearchClick();
   EXPECT_NE(dlg.SearchPort(), 0);
   EXPECT_NE(dlg.SearchPort(), 1888);
-  ASSERT_TRUE(WaitFor([&] { return dlg.LstNVR->count() > 0 && good->SearchRequests() > 0 && brief->SearchRequests() > 0; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg.LstNVR->count() > 0 && good->SearchRequests() > 0 && brief->SearchRequests() > 0; }));
   dlg.MyUDPRecvData();  // whatever else has arrived
   ASSERT_EQ(dlg.LstNVR->count(), 1);
   EXPECT_EQ(dlg.LstNVR->item(0)->text(), QString::fromStdString(searchtest::SearchNetns::DevIP(1)));
@@ -64,7 +64,7 @@ TEST(NVRManageDlg, SearchListsEachApplianceOnce) {
 
   // A second search replaces the socket and still lists the appliance once.
   dlg.BtnSearchClick();
-  ASSERT_TRUE(WaitFor([&] { return good->SearchRequests() >= 2; }));
+  ASSERT_TRUE(WaitEvents([&] { return good->SearchRequests() >= 2; }));
   dlg.MyUDPRecvData();
   EXPECT_EQ(dlg.LstNVR->count(), 1);
 }
@@ -107,7 +107,7 @@ TEST_F(NVRViewer, RefusedOrShortLoginShowsNoPicture) {
     dlg_->BtnConnClick();
     EXPECT_TRUE(dlg_->Connecting()) << c.what;
     EXPECT_FALSE(dlg_->BtnConn->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return !dlg_->Connecting(); })) << c.what;
+    ASSERT_TRUE(WaitEvents([&] { return !dlg_->Connecting(); })) << c.what;
     EXPECT_FALSE(dlg_->Connected()) << c.what;
     EXPECT_TRUE(dlg_->BtnConn->isEnabled());
     EXPECT_EQ(messages_, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{}) << c.what;
@@ -120,7 +120,7 @@ TEST_F(NVRViewer, PicturesAreShownAndMouseEventsReachTheAppliance) {
   Open({});
   dlg_->show();
   dlg_->BtnConnClick();
-  ASSERT_TRUE(WaitFor([&] { return dlg_->PicturesShown() >= 2; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg_->PicturesShown() >= 2; }));
   EXPECT_TRUE(dlg_->Connected());
   EXPECT_EQ(dlg_->Img->size(), QSize(352, 288));
 
@@ -142,7 +142,7 @@ TEST_F(NVRViewer, PicturesAreShownAndMouseEventsReachTheAppliance) {
 
   // Connecting again ends the old link first; closing ends the new one.
   dlg_->BtnConnClick();
-  ASSERT_TRUE(WaitFor([&] { return dlg_->Connected() && dlg_->PicturesShown() >= 4; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg_->Connected() && dlg_->PicturesShown() >= 4; }));
   dlg_.reset();
 }
 
@@ -151,7 +151,7 @@ TEST_F(NVRViewer, AnOversizePictureEndsTheConnection) {
   o.oversizePicture = true;
   Open(o);
   dlg_->BtnConnClick();
-  ASSERT_TRUE(WaitFor([&] { return !dlg_->LinkState().isEmpty(); }));
+  ASSERT_TRUE(WaitEvents([&] { return !dlg_->LinkState().isEmpty(); }));
   EXPECT_TRUE(dlg_->LinkState().contains("too large"));
   EXPECT_FALSE(dlg_->Connected());
   EXPECT_EQ(dlg_->PicturesShown(), 0);

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <fstream>
 
-#include "ApplianceTestUtil.h"
+#include "WaitEvents.h"
 #include "FakeNmcli.h"
 #include "DialogsTestLang.h"
 #include "NetCfgDlg.h"
@@ -23,7 +23,7 @@ namespace {
 constexpr char kUuid[] = "5f0c1c2e-0b1a-4c0e-9d52-0a3f5b7c9e11";  // the fake's static connection
 
 
-using appltest::WaitFor;
+using vztest::WaitEvents;
 
 class NetCfgDlgTest : public testing::Test {
  protected:
@@ -45,7 +45,7 @@ class NetCfgDlgTest : public testing::Test {
   std::unique_ptr<TFNetCfgDlg> Open() {
     auto dlg = std::make_unique<TFNetCfgDlg>(nullptr, &langs_.Mgr());
     dlg->OnShowMessage = [this](const QString& text) { messages_ << text; };
-    EXPECT_TRUE(WaitFor([&] { return !dlg->Busy(); }));
+    EXPECT_TRUE(WaitEvents([&] { return !dlg->Busy(); }));
     return dlg;
   }
   // The calls after the reading ones, each an argument list.
@@ -105,7 +105,7 @@ TEST_F(NetCfgDlgTest, StaticAndDhcpChangesRunExactlyTheseCommands) {
     dlg->EdtDNS2->setText("");
     dlg->BtnOKClick();
     EXPECT_FALSE(dlg->BtnOK->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return dlg->result() == QDialog::Accepted; }));
+    ASSERT_TRUE(WaitEvents([&] { return dlg->result() == QDialog::Accepted; }));
     EXPECT_EQ(messages_, QStringList{"Settings applied successfully."});
   }
   ASSERT_EQ(WriteCalls().size(), 2u);
@@ -120,7 +120,7 @@ TEST_F(NetCfgDlgTest, StaticAndDhcpChangesRunExactlyTheseCommands) {
   dlg->rbDHCP->setChecked(true);
   dlg->EdtSubMark->setText("garbage is not looked at with DHCP");
   dlg->BtnOKClick();
-  ASSERT_TRUE(WaitFor([&] { return dlg->result() == QDialog::Accepted; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg->result() == QDialog::Accepted; }));
   ASSERT_EQ(WriteCalls().size(), 2u);
   EXPECT_EQ(WriteCalls()[0], (std::vector<std::string>{"connection", "modify", "uuid", kUuid, "ipv4.method", "auto",
                                                        "ipv4.addresses", "", "ipv4.gateway", "", "ipv4.dns", ""}));
@@ -154,7 +154,7 @@ TEST_F(NetCfgDlgTest, AFailingConnectionUpGivesSetCfgFail) {
   auto dlg = Open();
   dlg->EdtDevIP->setText("192.168.1.21");
   dlg->BtnOKClick();
-  ASSERT_TRUE(WaitFor([&] { return dlg->result() == QDialog::Accepted; }));
+  ASSERT_TRUE(WaitEvents([&] { return dlg->result() == QDialog::Accepted; }));
   EXPECT_EQ(messages_, QStringList{"Failed to apply the settings."});
   EXPECT_EQ(WriteCalls().size(), 2u);
 }

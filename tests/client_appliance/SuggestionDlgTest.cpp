@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <fstream>
 
-#include "ApplianceTestUtil.h"
+#include "WaitEvents.h"
 #include "DialogsTestLang.h"
 #include "SmtpDouble.h"
 #include "SuggestionDlg.h"
@@ -48,7 +48,7 @@ TEST(SuggestionDlg, SubmitShowsTheServersVerdict) {
     dlg.BtnSubmitClick();
     EXPECT_TRUE(dlg.Sending());
     EXPECT_FALSE(dlg.BtnSubmit->isEnabled());
-    ASSERT_TRUE(appltest::WaitFor([&] { return !dlg.Sending(); })) << c.what;
+    ASSERT_TRUE(vztest::WaitEvents([&] { return !dlg.Sending(); })) << c.what;
     EXPECT_TRUE(dlg.lblMsg->text().startsWith(QString::fromUtf8(c.shown))) << c.what << ": "
                                                                             << dlg.lblMsg->text().toStdString();
     EXPECT_TRUE(dlg.BtnSubmit->isEnabled());

@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <algorithm>
 #include <atomic>
@@ -28,6 +27,7 @@
 #include "DspItem.h"
 #include "SplitWindowEx.h"
 #include "TestEnv.h"
+#include "WaitEvents.h"
 #include "class_ConnectEngine.h"
 #include "class_DevLst.h"
 #include "vzSDK.h"
@@ -36,15 +36,7 @@ using namespace vz;
 
 namespace {
 
-bool Eventually(const std::function<bool()>& done, int timeout_ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using vztest::WaitEvents;
 
 std::atomic<int> gDrawnWidth{0};
 std::atomic<int> gSubFrames{0};
@@ -160,7 +152,7 @@ class ConnectEngine : public testing::Test {
 TEST_F(ConnectEngine, ConnectsBindsThePaneAndAsksOutsideTheLanForTheSubStreamOnly) {
   ASSERT_TRUE(engine_->StartConnect(id_));
   EXPECT_FALSE(engine_->StartConnect(id_)) << "a second worker for the same record";
-  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing(); }));
   EXPECT_EQ(TConnectEngine::IdOfPane(grid_->Items(1)->Data()), id_);
   EXPECT_EQ(grid_->Items(1)->Title.toStdString(), FieldText(Rec().DevName));
   // Loopback is no private address: video mask 0, the sub stream shown and recorded.
@@ -174,7 +166,7 @@ TEST_F(ConnectEngine, ConnectsBindsThePaneAndAsksOutsideTheLanForTheSubStreamOnl
   // The thread that reads and decodes runs below this (the GUI) thread, so
   // decoding can never keep the window from its events.
   const int guiNice = getpriority(PRIO_PROCESS, 0);
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(WaitEvents([&] {
     const std::vector<int> nice = NiceOfThreads("vzSDK read");
     return !nice.empty() && std::all_of(nice.begin(), nice.end(), [&](int n) { return n > guiNice; });
   }));
@@ -196,33 +188,33 @@ TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
   // ever grows, so the small stream is looked at first.
   grid_->SetSplitNum(9);
   ASSERT_TRUE(engine_->StartConnect(id_));
-  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing(); }));
   EXPECT_EQ(Rec().IsLan, 1);
   EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{1, 0, 1}));
   EXPECT_EQ(Rec().DspStream, 1) << "9 panes: sub stream";
 
   const int32_t w = 640;  // the camera's main stream ("vga")
   int32_t shown = 0, h = 0, sw = 0, sh = 0;
-  ASSERT_TRUE(Eventually([&] { return vzNet_GetResolution(Player(), &shown, &h, &sw, &sh) && sw > 0; }));
+  ASSERT_TRUE(WaitEvents([&] { return vzNet_GetResolution(Player(), &shown, &h, &sw, &sh) && sw > 0; }));
   ASSERT_LT(sw, w) << "the simulator's sub stream must be the smaller one for this test";
   // Ask the SDK which stream it draws: the size of the picture the draw callback paints on.
   vzNet_SetCallBack(Player(), &DataProbe, nullptr, &TConnectEngine::AlarmCallback, &DrawProbe, nullptr);
   gDrawnWidth = 0;
-  EXPECT_TRUE(Eventually([&] { return gDrawnWidth.load() == sw; })) << gDrawnWidth.load() << " vs sub " << sw;
+  EXPECT_TRUE(WaitEvents([&] { return gDrawnWidth.load() == sw; })) << gDrawnWidth.load() << " vs sub " << sw;
 
   // 4 panes: main stream, started again and drawn.
   grid_->SetSplitNum(4);
   engine_->LayoutChanged(1);
   EXPECT_EQ(Rec().DspStream, 0) << "4 panes: main stream";
   gDrawnWidth = 0;
-  EXPECT_TRUE(Eventually([&] { return gDrawnWidth.load() == w; })) << gDrawnWidth.load() << " vs main " << w;
+  EXPECT_TRUE(WaitEvents([&] { return gDrawnWidth.load() == w; })) << gDrawnWidth.load() << " vs main " << w;
 
   // 9 panes again, then a double-click on the selected pane: main stream.
   grid_->SetSplitNum(9);
   engine_->LayoutChanged(1);
   EXPECT_EQ(Rec().DspStream, 1);
   gSubFrames = 0;
-  EXPECT_TRUE(Eventually([&] { return gSubFrames.load() > 0; }));
+  EXPECT_TRUE(WaitEvents([&] { return gSubFrames.load() > 0; }));
   grid_->Select(1);
   engine_->PaneDblClick(true);
   EXPECT_EQ(Rec().DspStream, 0);
@@ -249,7 +241,7 @@ TEST_F(ConnectEngine, AFactoryChannelNameGivesTheAddressName) {
   ASSERT_TRUE(sim_->Start()) << sim_->Error();
   Rec().DataPort = sim_->Port(0);
   ASSERT_TRUE(engine_->StartConnect(id_));
-  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing(); }));
   const std::string want = "127.0.0.1_" + std::to_string(sim_->Port(0)) + "_0";
   EXPECT_EQ(FieldText(Rec().DevName), want);
   EXPECT_EQ(grid_->Items(1)->Title.toStdString(), want);
@@ -265,7 +257,7 @@ TEST_F(ConnectEngine, TheSystemClocksAgreeWithTheSdkInEveryTimeZone) {
   engine_->GridOf = [this](int screen) { return screen == 1 ? grid_.get() : nullptr; };
   engine_->CurrentScreen = [] { return 1; };
   ASSERT_TRUE(engine_->StartConnect(id_));
-  ASSERT_TRUE(Eventually([&] { return Playing() && vzNet_LastRecvDataTime(Player()) > 0; }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing() && vzNet_LastRecvDataTime(Player()) > 0; }));
   for (int s = 0; s < 3; ++s) {
     engine_->StatusTick(false);
     QCoreApplication::processEvents();
@@ -293,12 +285,12 @@ TEST_F(ConnectEngine, TheSystemClocksAgreeWithTheSdkInEveryTimeZone) {
 
 TEST_F(ConnectEngine, DisconnectByHandStaysOff) {
   ASSERT_TRUE(engine_->StartConnect(id_));
-  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing(); }));
   ASSERT_TRUE(engine_->Disconnect(id_));
   EXPECT_EQ(Rec().IsManualDisconn, 1);
   EXPECT_FALSE(vzNet_IsConnect(Player()));
   EXPECT_FALSE(engine_->Disconnect(id_)) << "already off";
-  EXPECT_TRUE(Eventually([&] { return sim_->OpenConnections(0) == 0; }));
+  EXPECT_TRUE(WaitEvents([&] { return sim_->OpenConnections(0) == 0; }));
   // Neither the console's 30 s rule nor the SDK's own reconnection brings it back.
   for (int s = 0; s < 40; ++s) Tick();
   EXPECT_EQ(engine_->Stats().OfflineRetries, 0);
@@ -309,27 +301,27 @@ TEST_F(ConnectEngine, DisconnectByHandStaysOff) {
 TEST_F(ConnectEngine, RefusedLoginIsRetriedByThe30SecondRule) {
   sim_->SetFault(0, vzsim::Fault::RefuseLogin);
   ASSERT_TRUE(engine_->StartConnect(id_));
-  ASSERT_TRUE(Eventually([&] { return failures_ == 1 && !engine_->WorkerRunning(id_); }));
+  ASSERT_TRUE(WaitEvents([&] { return failures_ == 1 && !engine_->WorkerRunning(id_); }));
   sim_->SetFault(0, vzsim::Fault::None);
   for (int s = 1; s < 30; ++s) Tick();
   EXPECT_EQ(engine_->Stats().OfflineRetries, 0);
   EXPECT_FALSE(vzNet_IsConnect(Player()));
   Tick();  // the 30th offline second
   EXPECT_EQ(engine_->Stats().OfflineRetries, 1);
-  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing(); }));
   EXPECT_EQ(engine_->Stats().Connects, 1);
 }
 
 TEST_F(ConnectEngine, ASilentStreamIsReconnectedExactlyOnce) {
   ASSERT_TRUE(engine_->StartConnect(id_));
-  ASSERT_TRUE(Eventually([&] { return Playing() && vzNet_LastRecvDataTime(Player()) > 0; }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing() && vzNet_LastRecvDataTime(Player()) > 0; }));
   sim_->SetFault(0, vzsim::Fault::StreamSilent);
   // The wall clock is moved on instead of waiting: 11 s after the last data.
   unixOffset_s_ = 11;
   for (int s = 0; s < 5; ++s) Tick();
   EXPECT_EQ(engine_->Stats().Reconnects, 1);
   sim_->SetFault(0, vzsim::Fault::None);
-  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing(); }));
   for (int s = 0; s < 5; ++s) Tick();
   unixOffset_s_ = 0;
   for (int s = 0; s < 20; ++s) Tick();
@@ -344,7 +336,7 @@ TEST_F(ConnectEngine, RemovingOrDeletingDuringAHangingConnectCancelsIt) {
     Rec().PlayGroup = 1;
     Rec().PlayIndex = 1;
     ASSERT_TRUE(engine_->StartConnect(id_));
-    ASSERT_TRUE(Eventually([&] { return sim_->OpenConnections(0) > 0; }));
+    ASSERT_TRUE(WaitEvents([&] { return sim_->OpenConnections(0) > 0; }));
     engine_->RemoveFromPane(id_);
     EXPECT_EQ(Rec().Player, nullptr);
     EXPECT_EQ(Rec().PlayGroup, 0);
@@ -356,9 +348,9 @@ TEST_F(ConnectEngine, RemovingOrDeletingDuringAHangingConnectCancelsIt) {
       auto gone = devLst_->Remove(devLst_->FindById(id_));
       ASSERT_NE(gone, nullptr);
     }
-    ASSERT_TRUE(Eventually([&] { return engine_->PendingOrphans() == 0; }));
+    ASSERT_TRUE(WaitEvents([&] { return engine_->PendingOrphans() == 0; }));
     EXPECT_EQ(failures_, 0) << "the cancelled worker's failure is dropped";
-    EXPECT_TRUE(Eventually([&] { return vztest::ThreadsNamed("vz") == baseThreads_; }))
+    EXPECT_TRUE(WaitEvents([&] { return vztest::ThreadsNamed("vz") == baseThreads_; }))
         << vztest::ThreadsNamed("vz") << " vs " << baseThreads_;
     sim_->SetFault(0, vzsim::Fault::None);
     if (deleteIt) break;
@@ -371,41 +363,41 @@ TEST_F(ConnectEngine, RemovingOrDeletingDuringAHangingConnectCancelsIt) {
 // SDK's threads come back to their count.
 TEST_F(ConnectEngine, RemovingDuringAHangingReconnectCancelsIt) {
   ASSERT_TRUE(engine_->StartConnect(id_));
-  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing(); }));
   sim_->SetFault(0, vzsim::Fault::Stall, 4000);
   ASSERT_TRUE(engine_->StartReconnect(id_));
   EXPECT_FALSE(engine_->StartReconnect(id_)) << "a second worker for the same record";
-  ASSERT_TRUE(Eventually([&] { return sim_->Stats(0).streaming == 0 && sim_->OpenConnections(0) > 0; }));
+  ASSERT_TRUE(WaitEvents([&] { return sim_->Stats(0).streaming == 0 && sim_->OpenConnections(0) > 0; }));
   engine_->RemoveFromPane(id_);
   EXPECT_EQ(Rec().Player, nullptr);
   EXPECT_EQ(Rec().PlayGroup, 0);
   EXPECT_EQ(grid_->Items(1)->Data(), nullptr);
   EXPECT_FALSE(engine_->WorkerRunning(id_));
-  ASSERT_TRUE(Eventually([&] { return engine_->PendingOrphans() == 0; }));
+  ASSERT_TRUE(WaitEvents([&] { return engine_->PendingOrphans() == 0; }));
   EXPECT_EQ(Rec().Player, nullptr) << "the ended worker gave the record no player";
   EXPECT_EQ(failures_, 0);
-  EXPECT_TRUE(Eventually([&] { return vztest::ThreadsNamed("vz") == baseThreads_; }))
+  EXPECT_TRUE(WaitEvents([&] { return vztest::ThreadsNamed("vz") == baseThreads_; }))
       << vztest::ThreadsNamed("vz") << " vs " << baseThreads_;
   sim_->SetFault(0, vzsim::Fault::None);
 }
 
 TEST_F(ConnectEngine, AlarmStateShowsOnThePaneTimesOutAndMessagesForGoneRecordsAreDropped) {
   ASSERT_TRUE(engine_->StartConnect(id_));
-  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing(); }));
   sim_->RaiseAlarm(0, 0);  // through the SDK's alarm callback, posted by Id
-  ASSERT_TRUE(Eventually([&] { return Rec().IsAlarm == 1; }));
+  ASSERT_TRUE(WaitEvents([&] { return Rec().IsAlarm == 1; }));
   EXPECT_TRUE(grid_->Items(1)->GetState(3));
   EXPECT_GT(Rec().AlarmTime, 0);
   for (int s = 0; s < 9; ++s) Tick();
   EXPECT_EQ(Rec().IsAlarm, 1);
   Tick();
-  ASSERT_TRUE(Eventually([&] { return !grid_->Items(1)->GetState(3); }));
+  ASSERT_TRUE(WaitEvents([&] { return !grid_->Items(1)->GetState(3); }));
   EXPECT_EQ(Rec().IsAlarm, 0);
 
   const int dropped = engine_->Stats().Dropped;
   ASSERT_TRUE(engine_->Post(TConsoleMsg::AlarmState, id_ + 1000, 1));
   ASSERT_TRUE(engine_->Post(TConsoleMsg::RecordState, id_, 1));
-  ASSERT_TRUE(Eventually([&] { return grid_->Items(1)->GetState(1); }));
+  ASSERT_TRUE(WaitEvents([&] { return grid_->Items(1)->GetState(1); }));
   EXPECT_EQ(engine_->Stats().Dropped, dropped + 1);
 }
 
@@ -474,7 +466,7 @@ class ConnectEngineTwo : public ConnectEngine {
 TEST_F(ConnectEngineTwo, SwappingPanesMovesBindingsStatesTitlesAndTargets) {
   ASSERT_TRUE(engine_->StartConnect(id_));
   ASSERT_TRUE(engine_->StartConnect(id2_));
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(WaitEvents([&] {
     return !engine_->WorkerRunning(id_) && !engine_->WorkerRunning(id2_) &&
            vzNet_IsConnect(static_cast<vzNetHandle>(devLst_->FindById(id2_)->Player)) && Playing();
   }));
@@ -535,19 +527,19 @@ TEST_F(ConnectEngine, ARecordOffTheCurrentScreenStopsDecodingAfterItsConnect) {
   engine_->CurrentScreen = [&] { return current; };
   Rec().PlayGroup = 2;
   ASSERT_TRUE(engine_->StartConnect(id_));
-  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing(); }));
   EXPECT_EQ(TConnectEngine::IdOfPane(screen2->Items(1)->Data()), id_);
   vzNet_SetCallBack(Player(), &CountFrame, nullptr, &TConnectEngine::AlarmCallback, &CountDraw, nullptr);
   QCoreApplication::processEvents();
   gDraws = 0;
   gFrames = 0;
   // Forty frames later nothing has been drawn (a picture already decoding may still land).
-  ASSERT_TRUE(Eventually([&] { return gFrames.load() >= 40; }));
+  ASSERT_TRUE(WaitEvents([&] { return gFrames.load() >= 40; }));
   EXPECT_LE(gDraws.load(), 1);
   // Its screen becomes current: decoding again.
   current = 2;
   engine_->ScreenSwitched(2);
-  EXPECT_TRUE(Eventually([&] { return gDraws.load() > 3; }));
+  EXPECT_TRUE(WaitEvents([&] { return gDraws.load() > 3; }));
   engine_->RemoveFromPane(id_);
   engine_->GridOf = nullptr;
 }
@@ -606,7 +598,7 @@ TEST_F(ConnectEngineLan, TheStreamRuleOverEveryLayoutForLanAndOutsideRecords) {
     const TDevRecord* r = devLst_->FindById(id);
     return r->Player != nullptr && !engine_->WorkerRunning(id) && vzNet_IsConnect(static_cast<vzNetHandle>(r->Player));
   };
-  ASSERT_TRUE(Eventually([&] { return connected(id_) && connected(lanIds_[0]) && connected(lanIds_[1]); }));
+  ASSERT_TRUE(WaitEvents([&] { return connected(id_) && connected(lanIds_[0]) && connected(lanIds_[1]); }));
   // What each device was asked for: outside the LAN the sub stream only.
   EXPECT_EQ(Rec().IsLan, 0);
   EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{0, 0, 1}));
@@ -653,5 +645,5 @@ TEST_F(ConnectEngineLan, TheStreamRuleOverEveryLayoutForLanAndOutsideRecords) {
   auto* h = static_cast<vzNetHandle>(devLst_->FindById(lanIds_[0])->Player);
   ASSERT_EQ(devLst_->FindById(lanIds_[0])->DspStream, 0);
   int32_t w = 0, hgt = 0, sw = 0, sh = 0;
-  EXPECT_TRUE(Eventually([&] { return vzNet_GetResolution(h, &w, &hgt, &sw, &sh) && w > 0; }));
+  EXPECT_TRUE(WaitEvents([&] { return vzNet_GetResolution(h, &w, &hgt, &sw, &sh) && w > 0; }));
 }

@@ -10,6 +10,7 @@
 
 #include "DevControlRules.h"
 #include "class_DevCommandQueue.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -83,9 +84,7 @@ TEST(DevCommandQueue, OrderedPerPlayerAndIndependentAcrossPlayers) {
       fastRan.push_back(i);
     });
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (q.Pending(fast) != 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return q.Pending(fast) == 0; }));
   {
     std::lock_guard<std::mutex> hold(lock);
     EXPECT_EQ(fastRan.size(), 50u) << "the other player's commands wait for the stalled one";
@@ -93,8 +92,7 @@ TEST(DevCommandQueue, OrderedPerPlayerAndIndependentAcrossPlayers) {
     release = true;
   }
   cv.notify_all();
-  while (q.Pending(slow) != 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return q.Pending(slow) == 0; }));
   std::vector<int> want;
   for (int i = 0; i <= 50; ++i) want.push_back(i);
   std::lock_guard<std::mutex> hold(lock);

@@ -40,7 +40,7 @@
 
 namespace {
 
-using clienttest::Spin;
+using vztest::WaitEvents;
 
 constexpr int kDvr = 0, kCam = 1;
 constexpr uint8_t kAddrDvr0 = 10, kAddrDvr2 = 12, kAddrCam = 1;
@@ -107,8 +107,9 @@ class DevControl : public testing::Test {
     panel_ = window_->DevControl;
     ASSERT_NE(panel_, nullptr);
     for (int pane = 1; pane <= 3; ++pane) {
-      ASSERT_TRUE(Spin([&] { return Ready(pane); })) << "pane " << pane;
+      ASSERT_TRUE(WaitEvents([&] { return Ready(pane); })) << "pane " << pane;
     }
+    ASSERT_TRUE(WaitEvents([&] { return Streaming(); }));
     sim_->ClearJournal(kDvr);
     sim_->ClearJournal(kCam);
   }
@@ -141,6 +142,16 @@ class DevControl : public testing::Test {
     return r != nullptr && r->Player != nullptr && !window_->Engine()->WorkerRunning(r->Id) &&
            vzNet_IsConnect(static_cast<vzNetHandle>(r->Player)) && !panel_->VersionOf(r->Id).empty();
   }
+  // Every pane's stream is started on its device: an alarm raised from now
+  // on reaches them (one raised earlier is not sent on a later stream).
+  bool Streaming() const { return sim_->Stats(kDvr).streaming >= 2 && sim_->Stats(kCam).streaming >= 1; }
+  // The three placed panes show their cameras' pictures.
+  bool PicturesShown() {
+    for (int pane = 1; pane <= 3; ++pane) {
+      if (clienttest::Colours(clienttest::PaneImage(window_->Screen(1), pane)) <= 20) return false;
+    }
+    return true;
+  }
   // The language manager reads the supplied language files, copied to dir.
   static void UseSuppliedLanguages(const TLangMgrSettings& settings, const vztest::TempDir& dir) {
     for (const char* file : {"en.ini", "cn.ini", "tw.ini"}) {
@@ -162,7 +173,7 @@ class DevControl : public testing::Test {
   // Waits until the device has received n PTZ commands and hands them over.
   std::vector<vzsim::SimPtzCommand> Ptz(int device, size_t n) {
     std::vector<vzsim::SimPtzCommand> got;
-    Spin([&] {
+    WaitEvents([&] {
       got = vzsim::PtzCommands(sim_->Journal(device));
       return got.size() >= n;
     });
@@ -170,7 +181,7 @@ class DevControl : public testing::Test {
   }
   std::vector<vzsim::SimColourCommand> Colours(int device, size_t n) {
     std::vector<vzsim::SimColourCommand> got;
-    Spin([&] {
+    WaitEvents([&] {
       got = vzsim::ColourCommands(sim_->Journal(device));
       return got.size() >= n;
     });
@@ -342,11 +353,11 @@ TEST_F(DevControl, ARecorderPaneSteersItsOwnChannel) {
 TEST_F(DevControl, AnAlarmOfChannel2LightsOnlyItsPaneOnceWithItsSound) {
   TSplitWindowEx* grid = window_->Screen(1);
   sim_->RaiseAlarm(kDvr, 2, 1);
-  ASSERT_TRUE(Spin([&] { return grid->Items(2)->GetState(3); }));
-  ASSERT_TRUE(Spin([&] { return LogLines("Motion detection 127.0.0.1") >= 1; }));
+  ASSERT_TRUE(WaitEvents([&] { return grid->Items(2)->GetState(3); }));
+  ASSERT_TRUE(WaitEvents([&] { return LogLines("Motion detection 127.0.0.1") >= 1; }));
   // Both recorder players received the event; it was handled once.
   const std::string wav = vztest::ReadFileBytes(dir_ / "Sound" / "Alm_MD.wav");
-  ASSERT_TRUE(Spin([&] { return vztest::ReadFileBytes(dir_ / "played.raw").size() >= wav.size() - 44; }));
+  ASSERT_TRUE(WaitEvents([&] { return vztest::ReadFileBytes(dir_ / "played.raw").size() >= wav.size() - 44; }));
   EXPECT_EQ(vztest::ReadFileBytes(dir_ / "played.raw"), wav.substr(44)) << "the sound's samples reached the output";
   EXPECT_EQ(LogLines("Motion detection"), 1);
   EXPECT_FALSE(grid->Items(1)->GetState(3));
@@ -356,7 +367,7 @@ TEST_F(DevControl, AnAlarmOfChannel2LightsOnlyItsPaneOnceWithItsSound) {
   window_->SelectPane(2);
   ASSERT_TRUE(window_->BtnAlarm->isEnabled());
   window_->BtnAlarm->click();
-  EXPECT_TRUE(Spin([&] { return !grid->Items(2)->GetState(3); }));
+  EXPECT_TRUE(WaitEvents([&] { return !grid->Items(2)->GetState(3); }));
   EXPECT_EQ(LogLines("Alarm cleared 127.0.0.1"), 1);
 }
 
@@ -372,7 +383,7 @@ TEST_F(DevControl, AutomaticAlarmRecordingIsAnAlarmFileInTheIndex) {
     }
     return entries.size() == 1 && entries[0].Rec.End > 0;
   };
-  ASSERT_TRUE(Spin(ended, 60000)) << entries.size() << " index entries";
+  ASSERT_TRUE(WaitEvents(ended, std::chrono::seconds(60))) << entries.size() << " index entries";
   const TRecIdx& r = entries[0].Rec;
   EXPECT_EQ(r.Kind, 2);
   EXPECT_EQ(r.Chl, 2);
@@ -421,7 +432,7 @@ TEST_F(DevControl, CaptionsFollowTheLanguage) {
     LangMgr().SelectByName(QStringLiteral("简体中文"));
     Select(3);
     p.lblBrightnessSize->setText("140");  // the keypad stays closed: every caption shows
-    clienttest::Spin([] { return false; }, 1500);  // pictures arrive
+    EXPECT_TRUE(WaitEvents([&] { return PicturesShown(); }));
     EXPECT_TRUE(window_->grab().save(qEnvironmentVariable("VZ_SCREENSHOT_DIR") + "/console_ptz_colour_cn.png"));
   }
   LangMgr().Configure(before);
@@ -485,11 +496,11 @@ TEST_F(DevControl, ConsoleCaptionsFollowTheLanguage) {
     LangMgr().SelectByName(QStringLiteral("简体中文"));
     const auto skin = std::filesystem::path(VZ_SOUND_DIR).parent_path() / "skin" / "Image" / "";
     TConsoleSkin::Load(QString::fromStdString(skin.string())).ApplyButtonImages(window_.get());
-    ASSERT_TRUE(clienttest::Spin([&w] {
+    ASSERT_TRUE(WaitEvents([&w] {
       w.resize(1366, 768);
       return w.width() == 1366;
     }));
-    clienttest::Spin([] { return false; }, 1500);  // pictures arrive
+    EXPECT_TRUE(WaitEvents([&] { return PicturesShown(); }));
     w.LblHint->setText(QString::fromStdString("127.0.0.1 " + app_->LogTexts.ConnFailure));
     EXPECT_TRUE(w.grab().save(qEnvironmentVariable("VZ_SCREENSHOT_DIR") + "/console_4_cn.png"));
   }
@@ -504,13 +515,13 @@ TEST_F(DevControl, Shots) {
   p.lblBrightnessSize->setText("140");
   p.BtnPTZGoPoint->click();
   p.BtnPTZNumber[4]->click();
-  clienttest::Spin([] { return false; }, 1500);  // pictures arrive
+  EXPECT_TRUE(WaitEvents([&] { return PicturesShown(); }));
   EXPECT_TRUE(window_->grab().save(dir + "console_ptz_colour.png"));
   p.PnlDevControlClick();
   sim_->RaiseAlarm(kDvr, 2, 1);
-  ASSERT_TRUE(Spin([&] { return window_->Screen(1)->Items(2)->GetState(3); }));
+  ASSERT_TRUE(WaitEvents([&] { return window_->Screen(1)->Items(2)->GetState(3); }));
   window_->SelectPane(2);
-  clienttest::Spin([] { return false; }, 500);
+  EXPECT_TRUE(WaitEvents([&] { return PicturesShown(); }));
   EXPECT_TRUE(window_->grab().save(dir + "console_alarm.png"));
 }
 

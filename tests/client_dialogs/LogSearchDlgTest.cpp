@@ -7,7 +7,6 @@
 #include <memory>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -18,17 +17,11 @@
 #include "HtmlTableReader.h"
 #include "LogSearchDlg.h"
 #include "TestEnv.h"
+#include "WaitEvents.h"
 #include "class_Dbf.h"
 #include "class_LogLst.h"
 
 namespace {
-
-template <typename F>
-bool WaitFor(F done) {
-  QDeadlineTimer deadline(10000);
-  while (!done() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 struct LogDlg : ::testing::Test {
   dlgtest::Languages langs;
@@ -67,7 +60,7 @@ struct LogDlg : ::testing::Test {
   void Search(int kind) {
     dlg->cbLogType->setCurrentIndex(kind);
     dlg->BtnSearchClick();
-    ASSERT_TRUE(WaitFor([this] { return !dlg->Searching(); }));
+    ASSERT_TRUE(vztest::WaitEvents([this] { return !dlg->Searching(); }));
   }
 };
 
@@ -98,7 +91,7 @@ TEST_F(LogDlg, ExportWritesTheRowsOnAWorkerAndOpensThePage) {
   dlg->BtnExportClick();
   EXPECT_TRUE(dlg->BtnExport->isEnabled());
   dlg->lv->clear();  // the export works on its own copy
-  ASSERT_TRUE(WaitFor([this] { return !opened.isEmpty() || !messages.isEmpty(); }));
+  ASSERT_TRUE(vztest::WaitEvents([this] { return !opened.isEmpty() || !messages.isEmpty(); }));
   ASSERT_EQ(opened, QStringList{QString::fromStdString(file)});
   std::ifstream in(file, std::ios::binary);
   std::stringstream html;
@@ -117,7 +110,7 @@ TEST_F(LogDlg, FailedExportShowsAFailureAndOpensNothingCancelDoesNothing) {
   const QString bad = QString::fromStdString(dir.str() + "/missing/log.htm");
   dlg->OnAskFileName = [&bad](std::function<void(const QString&)> answer) { answer(bad); };
   dlg->BtnExportClick();
-  ASSERT_TRUE(WaitFor([this] { return !messages.isEmpty(); }));
+  ASSERT_TRUE(vztest::WaitEvents([this] { return !messages.isEmpty(); }));
   EXPECT_EQ(messages[0], "The file " + bad + " could not be saved.");
   EXPECT_TRUE(opened.isEmpty());
 
@@ -148,7 +141,7 @@ TEST_F(LogDlg, WorkersOutliveAClosedDialog) {
   dlg->BtnExportClick();
   dlg->BtnSearchClick();
   dlg.reset();
-  ASSERT_TRUE(WaitFor([&] { return searched->load() && !opened.isEmpty(); }));
+  ASSERT_TRUE(vztest::WaitEvents([&] { return searched->load() && !opened.isEmpty(); }));
   QApplication::processEvents();  // the search's result reaches no dialog
   EXPECT_EQ(opened, QStringList{file});
   EXPECT_TRUE(messages.isEmpty());

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,21 +25,11 @@
 #include "SearchNetns.h"
 #include "SimSearch.h"
 #include "TestEnv.h"
+#include "WaitEvents.h"
 
 using mgmttest::Rec;
 
 namespace {
-
-// Waits on observable state, serving the event loop meanwhile.
-bool WaitFor(const std::function<bool()>& done, int timeout_ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeout_ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // The files a dialog loads: group 1 (4 panes) full, group 2 (4 panes) with
 // one device, one unassigned record (which the files cannot hold).
@@ -193,7 +182,7 @@ TEST_F(DevManageDlgTest, SearchFindsTheSimulatorsDevicesAndHoldsTheDialogOpenMea
   dlg->reject();  // refused while the search runs
   dlg->close();
   EXPECT_TRUE(dlg->isVisible());
-  ASSERT_TRUE(WaitFor([&] { return !dlg->Searching(); }));
+  ASSERT_TRUE(vztest::WaitEvents([&] { return !dlg->Searching(); }));
   EXPECT_TRUE(dlg->BtnSearch->isEnabled());
 
   for (uint8_t c = 0; c < 4; ++c) {
@@ -219,7 +208,7 @@ TEST_F(DevManageDlgTest, SearchFindsTheSimulatorsDevicesAndHoldsTheDialogOpenMea
   third->SearchTime_ms = 500;
   third->BtnSearchClick();
   EXPECT_TRUE(third->Searching());
-  ASSERT_TRUE(WaitFor([&] { return !third->Searching(); }));
+  ASSERT_TRUE(vztest::WaitEvents([&] { return !third->Searching(); }));
   EXPECT_NE(third->Working().Find("10.77.1.50", 5004, 3), nullptr);
 }
 
@@ -236,7 +225,7 @@ TEST_F(DevManageDlgTest, PingShowsOnlineAndOfflineAndSetupGoesOnWithoutIcmpPermi
   dlg->EdtDataPort->setText(QString::number(port));
   dlg->BtnPingClick();
   EXPECT_FALSE(dlg->BtnPing->isEnabled());
-  ASSERT_TRUE(WaitFor([&] { return !dlg->Pinging(); }));
+  ASSERT_TRUE(vztest::WaitEvents([&] { return !dlg->Pinging(); }));
   EXPECT_EQ(dlg->LblMsg->text(), "127.0.0.1 is online.");
   EXPECT_TRUE(dlg->BtnPing->isEnabled());
 
@@ -263,7 +252,7 @@ TEST_F(DevManageDlgTest, PingShowsOnlineAndOfflineAndSetupGoesOnWithoutIcmpPermi
   };
   dlg->BtnDevSetupClick();
   EXPECT_FALSE(dlg->BtnDevSetup->isEnabled());
-  ASSERT_TRUE(WaitFor([&] { return !dlg->SettingUp(); }));
+  ASSERT_TRUE(vztest::WaitEvents([&] { return !dlg->SettingUp(); }));
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(seen.AddressEdit, "192.168.50.7");
   EXPECT_EQ(seen.DataPort, port);
@@ -272,7 +261,7 @@ TEST_F(DevManageDlgTest, PingShowsOnlineAndOfflineAndSetupGoesOnWithoutIcmpPermi
   dlg->EdtDevIP->setText("127.0.0.1");
   sim.Stop();
   dlg->BtnPingClick();
-  ASSERT_TRUE(WaitFor([&] { return !dlg->Pinging(); }));
+  ASSERT_TRUE(vztest::WaitEvents([&] { return !dlg->Pinging(); }));
   EXPECT_EQ(dlg->LblMsg->text(), "127.0.0.1 is offline.");
 }
 

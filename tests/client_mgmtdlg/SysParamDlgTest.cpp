@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 #include "DialogsTestLang.h"
 #include "SysParamDlg.h"
 #include "TestEnv.h"
+#include "WaitEvents.h"
 
 namespace {
 
@@ -150,12 +150,8 @@ TEST(SysParamDlg, BrowseReplacesTheTextsAndPlayPlaysTheFile) {
   const std::string sound = std::string(VZ_SOUND_SOURCE_DIR) + "/Alm_MD.wav";
   dlg.edtAlmSoundFileName_MD->setText(QString::fromStdString(sound));
   dlg.BtnAlmSoundPlay_MD->click();
-  QElapsedTimer t;
-  t.start();
-  while (vztest::ReadFileBytes(dir / "played.raw").size() < 40000 && t.elapsed() < 20000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  EXPECT_GE(vztest::ReadFileBytes(dir / "played.raw").size(), 40000u);
+  EXPECT_TRUE(vztest::WaitEvents([&] { return vztest::ReadFileBytes(dir / "played.raw").size() >= 40000; }))
+      << vztest::ReadFileBytes(dir / "played.raw").size() << " bytes played";
 }
 
 }  // namespace

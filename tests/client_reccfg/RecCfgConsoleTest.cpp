@@ -34,7 +34,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using clienttest::Spin;
+using vztest::WaitEvents;
 
 class RecCfgConsole : public testing::Test {
  protected:
@@ -121,8 +121,8 @@ class RecCfgConsole : public testing::Test {
 
 TEST_F(RecCfgConsole, PlanAndNewRootReachRegistrySettingsAndPlayers) {
   // The schedule step starts the recording onto root C.
-  ASSERT_TRUE(Spin([&] { return Player() != nullptr && vzNet_IsNmlRec(Player(), 0) == 1; }, 60000));
-  ASSERT_TRUE(Spin([&] { return Files('C') >= 1; }, 60000));
+  ASSERT_TRUE(WaitEvents([&] { return Player() != nullptr && vzNet_IsNmlRec(Player(), 0) == 1; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(WaitEvents([&] { return Files('C') >= 1; }, std::chrono::seconds(60)));
 
   window_->BtnDevRecCfg->click();
   auto* dlg = window_->findChild<TFRecCfgDlg*>();
@@ -181,7 +181,7 @@ TEST_F(RecCfgConsole, PlanAndNewRootReachRegistrySettingsAndPlayers) {
   EXPECT_EQ(roots.Root(0), oldRoot_);
   // The player: recording still, its new file under the new root.
   EXPECT_EQ(app_->DiskMgr()->CurrentSlot(), slot);
-  ASSERT_TRUE(Spin([&] { return Files(letter) >= 1; }, 60000));
+  ASSERT_TRUE(WaitEvents([&] { return Files(letter) >= 1; }, std::chrono::seconds(60)));
   EXPECT_EQ(vzNet_IsNmlRec(Player(), 0), 1);
   EXPECT_EQ(Files('C'), filesOnC) << "nothing new on the old root";
   std::error_code ec;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "StorageFixture.h"
+#include "WaitUntil.h"
 
 namespace stortest {
 namespace {
@@ -129,10 +130,7 @@ TEST_F(StorageTest, WorkerChoosesAndStopsOnce) {
   EXPECT_TRUE(mgr->StartWorker());
   EXPECT_FALSE(mgr->StartWorker());
   // The worker's first pass chooses at once; wait on that state.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (mgr->CurrentSlot() != 2 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(mgr->CurrentSlot(), 2);
+  EXPECT_TRUE(vztest::WaitUntil([&] { return mgr->CurrentSlot() == 2; })) << mgr->CurrentSlot();
   EXPECT_TRUE(mgr->StopWorker());
   EXPECT_FALSE(mgr->StopWorker());
 }

@@ -23,6 +23,7 @@
 #include "RecScheduler.h"
 #include "RecordEvents.h"
 #include "TestEnv.h"
+#include "WaitUntil.h"
 #include "class_DiskMgr.h"
 #include "vzSDK.h"
 
@@ -30,14 +31,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The kit's wait, with the minute a recording child process may need on a
+// loaded machine.
 template <typename P>
 bool WaitFor(P pred, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return vztest::WaitUntil(pred, limit);
 }
 
 uint16_t FreePort() {

@@ -12,6 +12,7 @@
 
 #include "AudioEnv.h"
 #include "TestEnv.h"
+#include "WaitUntil.h"
 #include "class_WaveIn.h"
 
 namespace {
@@ -110,10 +111,7 @@ TEST(WaveIn, FormatChangeWhileRecordingRestartsWithTheNewFormat) {
   EXPECT_TRUE(in.Active());
   EXPECT_TRUE(in.IsOpen());
   EXPECT_EQ(+in.Format().Channels, 2);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (blocks.load() < 2 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_GE(blocks.load(), 2);
+  EXPECT_TRUE(vztest::WaitUntil([&] { return blocks.load() >= 2; }, std::chrono::seconds(30))) << blocks.load();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "AudioEnv.h"
 #include "TestEnv.h"
+#include "WaitUntil.h"
 #include "class_WaveOut.h"
 
 namespace {
@@ -24,12 +25,7 @@ std::string Pattern(std::size_t n, int seed) {
 }
 
 bool WaitIdle(const TWaveOut& out) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (out.BusyBuffers() != 0) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return vztest::WaitUntil([&] { return out.BusyBuffers() == 0; }, std::chrono::seconds(30));
 }
 
 TEST(WaveOutAlsa, PlaysTheWrittenBlocksInOrder) {

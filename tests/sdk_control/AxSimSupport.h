@@ -5,24 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <functional>
 #include <memory>
 
 #include "DevSim.h"
 #include "TestEnv.h"
+#include "WaitEvents.h"
 #include "class_IAxPlay.h"
 
 namespace axtest {
 
 inline bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
+  return vztest::WaitEvents(done, std::chrono::milliseconds(ms));
 }
 
 // Commands of one code the device received.

@@ -133,6 +133,9 @@ TEST_F(AxSim, TwoControlsTakeOnlyTheirOwnPlayersMessagesAndAlarms) {
   vz::PostAppMessage(vz::kMsgConnected, reinterpret_cast<uintptr_t>(a.NetHandle()), 0);
   ASSERT_TRUE(WaitFor([&] { return a.SplitWindow()->Text().isEmpty(); }));
 
+  // Play returns once the request is sent; an alarm reaches only the stream
+  // connections the device has started by the time it is raised.
+  ASSERT_TRUE(WaitFor([&] { return sim_->Stats(0).streaming > 0 && sim_->Stats(1).streaming > 0; }));
   sim_->RaiseAlarm(0, 2, 1, 1);
   ASSERT_TRUE(WaitFor([&] { return alarmsA > 0; }));
   QApplication::processEvents();

@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -44,6 +43,7 @@
 #include "ReturnsWithin.h"
 #include "SdkLang.h"
 #include "TestEnv.h"
+#include "WaitEvents.h"
 #include "class_DspPresenter.h"
 #include "class_FDevSetupDlg.h"
 #include "class_FFullScreenPlay.h"
@@ -59,13 +59,7 @@ namespace {
 using vzsdk::TFDevSetupDlg;
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
+  return vztest::WaitEvents(done, std::chrono::milliseconds(ms));
 }
 
 struct PlayerDeleter {

@@ -7,6 +7,7 @@
 
 #include "FilePlayFakes.h"
 #include "TestEnv.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -21,11 +22,7 @@ class FilePlayTest : public ::testing::Test {
     return path.string();
   }
   static bool StateIs(TFilePlay& p, int32_t state) {
-    for (int i = 0; i < 1000; ++i) {
-      if (p.PlayState() == state) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return vztest::WaitUntil([&] { return p.PlayState() == state; });
   }
   // Rewinds with PS_Stop and forgets what was seen so far: the player
   // then waits paused at the first frame.
@@ -249,8 +246,7 @@ TEST_F(FilePlayTest, BrokenBackLinkEndsPlaybackAndCloseStillWorks) {
     if (index == 6) play->PlayCtrl(PS_StepBackward, 0, 0);
   });
   play->PlayCtrl(PS_Play, 0, 0);
-  for (int i = 0; i < 1000 && !play->ThreadEnded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(play->ThreadEnded());
+  EXPECT_TRUE(vztest::WaitUntil([&] { return play->ThreadEnded(); }));
   EXPECT_TRUE(play->Close());
 }
 

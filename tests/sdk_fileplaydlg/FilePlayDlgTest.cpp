@@ -30,14 +30,11 @@
 #include "class_FFullScreenPlay.h"
 #include "class_FPlayFileDlg.h"
 #include "vzSDK.h"
-#include "WaitUntil.h"
+#include "WaitEvents.h"
 
 namespace {
 
-// Waits with the window's events delivered between looks.
-bool WaitEvents(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  return vztest::WaitUntil(done, limit, [] { QApplication::processEvents(QEventLoop::AllEvents, 20); });
-}
+using vztest::WaitEvents;
 
 namespace fs = std::filesystem;
 using vzsdk::TFPlayFileDlg;
@@ -251,10 +248,7 @@ TEST_F(FilePlayDlg, ReportsArePostedMergedAndNeverWaitedFor) {
   // No events are processed here: a reading thread that waited for the GUI
   // thread would never get there.
   vz::TFilePlay* play = vz::FilePlayOf(h);
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (play->EndsOfFile() == 0 && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_TRUE(vztest::WaitUntil([&] { return play->EndsOfFile() != 0; }, std::chrono::seconds(30)));
   ASSERT_EQ(play->EndsOfFile(), 1u);
   ASSERT_TRUE(WaitEvents([&] { return !window.got.empty() && window.got.back().first == 11123; }));
   // Dozens of frames were read; the reports came merged into the last one.

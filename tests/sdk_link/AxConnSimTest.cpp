@@ -14,6 +14,7 @@
 
 #include "DevSim.h"
 #include "TestEnv.h"
+#include "WaitUntil.h"
 #include "class_AxConn.h"
 #include "vzSDK.h"
 
@@ -117,18 +118,18 @@ class AxConnSim : public ::testing::Test {
     return c;
   }
 
-  // Journal entries of one code, waiting up to 5 s for `count` of them
-  // (commands that are not answered land there after the send returned).
+  // Journal entries of one code, waiting for `count` of them (commands that
+  // are not answered land there after the send returned).
   std::vector<vzsim::JournalEntry> Sent(uint32_t cmd, size_t count = 0) {
-    const auto start = Clock::now();
-    for (;;) {
-      std::vector<vzsim::JournalEntry> out;
+    std::vector<vzsim::JournalEntry> out;
+    vztest::WaitUntil([&] {
+      out.clear();
       for (auto& e : sim_->Journal(0)) {
         if (e.cmd == cmd) out.push_back(std::move(e));
       }
-      if (out.size() >= count || MsSince(start) > 5000) return out;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+      return out.size() >= count;
+    });
+    return out;
   }
 
   Bytes DeviceRecord(const RecordOp& op, int channel) {
@@ -486,10 +487,7 @@ TEST_P(AxConnUpload, ChunksThenEndPacket) {
   if (!progress.empty()) {
     EXPECT_EQ(progress.back(), std::make_pair(static_cast<uint64_t>(c.size), static_cast<uint64_t>(c.size)));
   }
-  const auto start = Clock::now();
-  while (sim_->LastUploadState(0) != vzsim::UploadState::Complete && MsSince(start) < 5000) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  vztest::WaitUntil([&] { return sim_->LastUploadState(0) == vzsim::UploadState::Complete; });
   EXPECT_EQ(sim_->LastUploadState(0), vzsim::UploadState::Complete);  // size and CRC-32 matched
   EXPECT_EQ(sim_->LastUpload(0), Bytes(content.begin(), content.end()));
 }

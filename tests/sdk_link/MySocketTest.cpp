@@ -353,8 +353,7 @@ TEST(MySocket, OversizedUnitIsSkippedWithoutReadingItsBody) {
   skt.SetPort(peer.Port());
   skt.Open();
   ASSERT_TRUE(skt.StartRecvThread());
-  const auto start = Clock::now();
-  while (delivered.load() == 0 && MsSince(start) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(vztest::WaitUntil([&] { return delivered.load() != 0; }));
   EXPECT_EQ(delivered.load(), 1);
   EXPECT_EQ(lastLen.load(), 24);
 }
@@ -369,9 +368,7 @@ TEST(MySocket, PeerCloseRaisesOnDisConnectAndDeactivates) {
   skt.SetPort(peer.Port());
   skt.Open();
   ASSERT_TRUE(skt.StartRecvThread());
-  const auto start = Clock::now();
-  while (skt.Active() && MsSince(start) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(skt.Active());
+  EXPECT_TRUE(vztest::WaitUntil([&] { return !skt.Active(); }));
   EXPECT_EQ(disconnects.load(), 1);
   skt.Close();
   EXPECT_EQ(skt.Handle(), -1);
@@ -382,12 +379,16 @@ TEST(MySocket, StopRecvThreadEndsAPendingConnectWait) {
   skt.SetHost("127.0.0.1");
   skt.SetPort(linktest::ClosedPort());
   skt.SetConnTimeOut(30000);
+  std::atomic<bool> returned{false};
   std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The descriptor is there once Open has cleared an earlier stop and
+    // started connecting: a stop from then on must end the wait.
+    vztest::WaitUntil([&] { return skt.Handle() >= 0 || returned.load(); });
     skt.StopRecvThread();
   });
   const auto start = Clock::now();
   skt.Open();
+  returned = true;
   stopper.join();
   EXPECT_FALSE(skt.Active());
   EXPECT_LT(MsSince(start), 20000);

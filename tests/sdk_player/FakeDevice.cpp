@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "AVFrameHead.h"
 #include "vz_protocol.h"
@@ -244,6 +247,57 @@ bool FakeDevice::Streaming() const {
 bool FakeDevice::Push(const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> g(lock_);
   return stream_fd_ >= 0 && SendAll(stream_fd_, bytes.data(), bytes.size());
+}
+
+namespace {
+
+// The queues of one loopback connection in /proc/net/tcp ("local remote"
+// addresses as the kernel prints them): bytes sent but not yet taken by the
+// peer, and bytes received but not yet read by the application.
+struct TQueues {
+  bool found = false;
+  size_t tx = 0, rx = 0;
+};
+
+std::string ProcAddress(const sockaddr_in& a) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%08X:%04X", a.sin_addr.s_addr, ntohs(a.sin_port));
+  return s;
+}
+
+TQueues QueuesOf(const sockaddr_in& local, const sockaddr_in& remote) {
+  TQueues q;
+  std::ifstream in("/proc/net/tcp");
+  const std::string want = ProcAddress(local) + " " + ProcAddress(remote);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t at = line.find(want);
+    if (at == std::string::npos) continue;
+    // "<local> <remote> <state> <tx>:<rx>"
+    unsigned st = 0;
+    unsigned long tx = 0, rx = 0;
+    if (std::sscanf(line.c_str() + at + want.size(), " %x %lx:%lx", &st, &tx, &rx) != 3) continue;
+    q.found = true;
+    q.tx = tx;
+    q.rx = rx;
+  }
+  return q;
+}
+
+}  // namespace
+
+size_t FakeDevice::Unread() const {
+  std::lock_guard<std::mutex> g(lock_);
+  if (stream_fd_ < 0) return 0;
+  sockaddr_in mine{}, player{};
+  socklen_t n = sizeof mine;
+  if (::getsockname(stream_fd_, reinterpret_cast<sockaddr*>(&mine), &n) != 0) return SIZE_MAX;
+  n = sizeof player;
+  if (::getpeername(stream_fd_, reinterpret_cast<sockaddr*>(&player), &n) != 0) return SIZE_MAX;
+  const TQueues out = QueuesOf(mine, player);
+  const TQueues in = QueuesOf(player, mine);
+  if (!out.found || !in.found) return SIZE_MAX;
+  return out.tx + in.rx;
 }
 
 void FakeDevice::Cut() {

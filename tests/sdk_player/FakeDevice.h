@@ -5,6 +5,7 @@
 // connection exactly the bytes a test pushes. Everything else is answered
 // with an echo. All functions may be called from any thread.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,10 @@ class FakeDevice {
   bool Streaming() const;
   // Sends on the stream connection; false when there is none.
   bool Push(const std::vector<uint8_t>& bytes);
+  // Bytes pushed that the player has not read yet (in flight or waiting in
+  // its socket); 0 without a stream connection, SIZE_MAX when the queues
+  // cannot be seen. 0 after a push means the player's reader took it all.
+  size_t Unread() const;
   // Closes the stream connection.
   void Cut();
   void SetRefuseLogin(bool on) { refuse_.store(on); }

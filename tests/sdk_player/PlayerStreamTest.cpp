@@ -177,7 +177,7 @@ TEST_F(PlayerStream, FreeOfAStreamingPlayerReturnsPromptlyAndLeavesNoThread) {
   std::vector<uint8_t> stalled = FrameUnit(vz::kMarkerVideo, 1000000ull * FakeClock(), 0, true, 0, 4000, 2);
   stalled.resize(100);
   ASSERT_TRUE(dev_.Push(stalled));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return dev_.Unread() == 0; })) << "the reader took the head";
   const auto t0 = std::chrono::steady_clock::now();
   player_.reset();
   const auto took = std::chrono::steady_clock::now() - t0;
@@ -211,8 +211,9 @@ TEST_F(PlayerStream, SendsWaitForTheUnitBeingReadInsteadOfCuttingIt) {
     SCOPED_TRACE(c.what);
     const size_t before = seen_.FrameCount();
     ASSERT_TRUE(dev_.Push(head));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the reader waits for the body
+    ASSERT_TRUE(vztest::WaitUntil([&] { return dev_.Unread() == 0; })) << "the reader waits for the body";
     std::thread late([&] {
+      // The body comes late, as over a slow link, while the send waits.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       dev_.Push(rest);
     });

@@ -26,14 +26,11 @@
 #include "class_FPlayRemoteDlg.h"
 #include "class_FRemoteRecSearchDlg.h"
 #include "vzSDK.h"
-#include "WaitUntil.h"
+#include "WaitEvents.h"
 
 namespace {
 
-// Waits with the window's events delivered between looks.
-bool WaitEvents(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  return vztest::WaitUntil(done, limit, [] { QApplication::processEvents(QEventLoop::AllEvents, 20); });
-}
+using vztest::WaitEvents;
 
 namespace fs = std::filesystem;
 using vzsdk::TFPlayRemoteDlg;
@@ -177,9 +174,12 @@ TEST_F(RemoteDlg, PlaybackWindowPlaysAndSendsItsControls) {
   dlg.BtnFastBackwardClick();
   dlg.BtnStepForwardClick();
   dlg.BtnPauseClick();
+  const auto link = dlg.Player().Link();
   dlg.close();  // sends stop with the last speed
   // The device reads them on its own thread.
-  ASSERT_TRUE(vztest::WaitUntil([&] { return Controls().size() >= 9; }));
+  ASSERT_TRUE(vztest::WaitUntil([&] { return Controls().size() >= 9; }))
+      << Controls().size() << " controls; link " << static_cast<int>(link) << " before the close, "
+      << static_cast<int>(dlg.Player().Link()) << " after";
   std::vector<vz::TRemotePlayCtrl> c = Controls();
   ASSERT_EQ(c.size(), 9u);
   const uint32_t expectSpeed[] = {2, 4, 8, 16, 2, 2, 1, 1, 1};

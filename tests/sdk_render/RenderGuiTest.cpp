@@ -106,21 +106,21 @@ TEST(RenderGui, AStreamFasterThanTheScreenIsPresentedOncePerRefreshAndEndsOnItsL
   const qreal hz = QGuiApplication::primaryScreen() && QGuiApplication::primaryScreen()->refreshRate() >= 1
                        ? QGuiApplication::primaryScreen()->refreshRate()
                        : 60;
-  // About 1000 pictures a second for half a second, the GUI thread serving
-  // its events in between as an idle one would.
+  // 500 pictures, each a millisecond after the last (up to 1000 a second),
+  // the GUI thread serving its events in between as an idle one would. A
+  // count, not a duration: on a loaded machine the burst takes longer and
+  // the bound on the presentations grows with it.
   const uint64_t flushes0 = vz::TDspPresenter::FlushCount();
   QElapsedTimer t;
   t.start();
-  int rendered = 0;
-  while (t.elapsed() < 500) {
+  const int rendered = 500;
+  for (int i = 0; i < rendered; ++i) {
     render.Render(red.View(), 0, &list);
-    ++rendered;
     QCoreApplication::processEvents();
     QTest::qSleep(1);
   }
   const double seconds = static_cast<double>(t.elapsed()) / 1000.0;
   const uint64_t flushes = vz::TDspPresenter::FlushCount() - flushes0;
-  EXPECT_GT(rendered, 100);
   EXPECT_GE(flushes, 2u);
   EXPECT_LE(static_cast<double>(flushes), seconds * hz + 2) << rendered << " pictures";
   // The last picture of a burst is never left unshown.
