@@ -186,15 +186,6 @@ bool BuildLoginRequest(const TLoginRequest& req, TCmdPkt& out) {
   return true;
 }
 
-bool ParseLoginRequest(const TCmdPkt& p, TLoginRequest& out) {
-  if (p.Head.Cmd != kCmdLogin) return false;
-  out.UserName = PktGetStr(p, pkt::kLoginUser, pkt::kLoginFieldSize);
-  out.Password = PktGetStr(p, pkt::kLoginPassword, pkt::kLoginFieldSize);
-  out.SvrAddr = PktGetStr(p, pkt::kLoginAddr, pkt::kLoginFieldSize);
-  out.StreamFlag = PktGetI32(p, pkt::kLoginStreamFlag);
-  return true;
-}
-
 bool ParseLoginReply(const TCmdPkt& p, TLoginReply& out) {
   out = TLoginReply{};
   if (p.Head.Cmd != kCmdLogin || p.Result == 0 || p.Head.LoginId == 0) return false;
@@ -307,14 +298,6 @@ bool ReadRecord(const TCmdPkt& p, TRecordKind kind, void* out, std::size_t size)
   return PktGetBytes(p, pkt::kRecord, out, size);
 }
 
-bool BuildRecordReply(uint32_t cmd, int32_t result, const void* record, std::size_t size,
-                      TCmdPkt& out) {
-  if (record == nullptr || size > kPktPayloadSize) return false;
-  out = NewPkt(cmd);
-  out.Result = result;
-  return PktPutBytes(out, pkt::kRecord, record, size);
-}
-
 // ---- other requests ----------------------------------------------------------
 
 void BuildStartStream(uint32_t mainMask, uint32_t audioMask, uint32_t subMask, TCmdPkt& out) {
@@ -401,18 +384,6 @@ bool BuildFirmwareBegin(uint32_t imageType, uint32_t fileSize, std::string_view 
   return true;
 }
 
-bool ParseFirmwareBegin(const TCmdPkt& p, TFirmwareBegin& out) {
-  if (p.Head.Cmd != kCmdFirmwareBegin) return false;
-  const uint32_t type = PktGetU32(p, pkt::kFwType);
-  if (FirmwareRemoteName(type) == nullptr) return false;
-  out.ImageType = type;
-  out.FileSize = PktGetU32(p, pkt::kFwSize);
-  out.LocalPath = PktGetStr(p, pkt::kFwLocalPath, kFirmwarePathMax);
-  out.RemoteName = PktGetStr(p, pkt::kFwRemoteName, pkt::kFwRemoteNameSize);
-  out.Crc = PktGetU32(p, pkt::kFwCrc);
-  return true;
-}
-
 static_assert(pkt::kFwLocalPath + kFirmwarePathMax == pkt::kFwZero);
 static_assert(pkt::kFwRemoteName + pkt::kFwRemoteNameSize == pkt::kFwCrc);
 
@@ -427,45 +398,7 @@ bool WriteFirmwareChunkHead(std::size_t n, uint8_t (&out)[kUnitHeadSize]) {
   return true;
 }
 
-// ---- device-side parsers and client-side reply parsers ----------------------
-
-bool ParsePtz(const TCmdPkt& p, TPtzRequest& out) {
-  if (p.Head.Cmd != kCmdPtz) return false;
-  out = TPtzRequest{};
-  out.Cmd = PktGetI32(p, pkt::kPtzCmd);
-  if (out.Cmd == 0) {
-    const int32_t len = PktGetI32(p, pkt::kSerialLength);
-    if (len < 0 || static_cast<std::size_t>(len) > kSerialMaxBytes) return false;
-    out.Serial = true;
-    out.Data.assign(reinterpret_cast<const char*>(PktBytes(p) + pkt::kSerialData),
-                    static_cast<std::size_t>(len));
-    return true;
-  }
-  out.Addr = PktGetU8(p, pkt::kPtzAddr);
-  out.Speed = PktGetI32(p, pkt::kPtzSpeed);
-  out.Point = PktGetI32(p, pkt::kPtzPoint);
-  out.Extra = PktGetI32(p, pkt::kPtzExtra);
-  return true;
-}
-
-bool ParseColours(const TCmdPkt& p, TColours& out) {
-  if (p.Head.Cmd != kCmdSetColours) return false;
-  out.Channel = PktGetI32(p, pkt::kColourChannel);
-  out.Brightness = PktGetU8(p, pkt::kColourBrightness);
-  out.Contrast = PktGetU8(p, pkt::kColourContrast);
-  out.Hue = PktGetU8(p, pkt::kColourHue);
-  out.Saturation = PktGetU8(p, pkt::kColourSaturation);
-  out.Sharpness = PktGetU8(p, pkt::kColourSharpness);
-  return true;
-}
-
-bool ParseStartStream(const TCmdPkt& p, TStreamMasks& out) {
-  if (p.Head.Cmd != kCmdStartStream) return false;
-  out.Main = PktGetU32(p, pkt::kStreamMainMask);
-  out.Audio = PktGetU32(p, pkt::kStreamAudioMask);
-  out.Sub = PktGetU32(p, pkt::kStreamSubMask);
-  return true;
-}
+// ---- replies and events from the device --------------------------------------
 
 bool ParseAlarmEvent(const TCmdPkt& p, TAlarmEvent& out) {
   if (p.Head.Cmd != kCmdAlarmRaised && p.Head.Cmd != kCmdAlarmCleared) return false;
@@ -484,12 +417,6 @@ static_assert(pkt::kRecord + pkt::kSiteSurveyEntries * sizeof(TSiteSurveyEntry) 
 bool ParseSiteSurvey(const TCmdPkt& p, TSiteSurveyEntry (&out)[pkt::kSiteSurveyEntries]) {
   if (p.Head.Cmd != kCmdSiteSurvey) return false;
   return PktGetBytes(p, pkt::kRecord, out, sizeof out);
-}
-
-void BuildSiteSurvey(const TSiteSurveyEntry (&entries)[pkt::kSiteSurveyEntries], TCmdPkt& out) {
-  out = NewPkt(kCmdSiteSurvey);
-  out.Result = 1;
-  PktPutBytes(out, pkt::kRecord, entries, sizeof entries);
 }
 
 }  // namespace vz

@@ -1,7 +1,8 @@
 #pragma once
 // The device's TCP protocol: the fixed 1460-byte command packet, the 8-byte
 // head of every stream unit, the command codes and the pure builders and
-// parsers both ends use (the SDK's connections and the simulator).
+// parsers of the client's side (the device's side is the simulator's and the
+// tests' own).
 //
 // Everything on the wire is little-endian. The packet and unit heads are
 // packed structures read in place, which vz_records.h pins to a
@@ -310,8 +311,6 @@ struct TLoginRequest {
 };
 // False (packet untouched) when a string does not fit its field.
 bool BuildLoginRequest(const TLoginRequest& req, TCmdPkt& out);
-// Device side: false unless the packet is a login request.
-bool ParseLoginRequest(const TCmdPkt& p, TLoginRequest& out);
 
 struct TLoginReply {
   uint32_t LoginId = 0;
@@ -367,12 +366,9 @@ bool BuildRecordGet(TRecordKind kind, int32_t channel, TCmdPkt& out);
 // record's.
 bool BuildRecordSet(TRecordKind kind, const void* record, std::size_t size, int32_t channel,
                     TCmdPkt& out);
-// Copies the record at +24 of a packet (a reply, or a set request on the
-// device side). False when the size is not the record's.
+// Copies the record at +24 of a reply. False when the size is not the
+// record's.
 bool ReadRecord(const TCmdPkt& p, TRecordKind kind, void* out, std::size_t size);
-// Device side: a reply carrying the record at +24.
-bool BuildRecordReply(uint32_t cmd, int32_t result, const void* record, std::size_t size,
-                      TCmdPkt& out);
 
 // ---- other requests (client side) ------------------------------------------
 
@@ -389,50 +385,20 @@ void BuildFactoryDefault(TCmdPkt& out);  // +20 = 1
 // Wireless light 0 ... 2 on or off; other indexes are refused.
 bool BuildRfLight(int32_t index, bool on, TCmdPkt& out);
 
-// Firmware upload.
-struct TFirmwareBegin {
-  uint32_t ImageType = 0;  // 2 or 8
-  uint32_t FileSize = 0;
-  std::string LocalPath;  // shorter than 256
-  std::string RemoteName;  // "/img.bin" for type 2, "/img.img" for type 8
-  uint32_t Crc = 0;  // CRC-32 of the whole file
-};
+// Firmware upload: the begin packet carries the image type (2 or 8), the
+// size, the local path (shorter than 256), the remote name ("/img.bin" for
+// type 2, "/img.img" for type 8) and the CRC-32 of the whole file.
 // The remote name of an image type, nullptr for types other than 2 and 8.
 const char* FirmwareRemoteName(uint32_t imageType);
 // False for other image types and for paths of 256 characters or more.
 bool BuildFirmwareBegin(uint32_t imageType, uint32_t fileSize, std::string_view localPath,
                         uint32_t crc, TCmdPkt& out);
-// Device side: false unless a code-7 packet with a known type.
-bool ParseFirmwareBegin(const TCmdPkt& p, TFirmwareBegin& out);
 // The end packet is the begin reply sent back with the code changed to 8.
 void BuildFirmwareEnd(const TCmdPkt& beginReply, TCmdPkt& out);
 // Head of a chunk of n bytes; false above kFirmwareChunkMax.
 bool WriteFirmwareChunkHead(std::size_t n, uint8_t (&out)[kUnitHeadSize]);
 
-// ---- device-side parsers and client-side reply parsers ----------------------
-
-struct TPtzRequest {
-  bool Serial = false;  // the serial pass-through form
-  int32_t Cmd = 0;
-  uint8_t Addr = 0;
-  int32_t Speed = 0;
-  int32_t Point = 0;
-  int32_t Extra = 0;
-  std::string Data;  // serial bytes, at most 100
-};
-// False unless code 13 and, in the serial form, a length of 0 ... 100.
-bool ParsePtz(const TCmdPkt& p, TPtzRequest& out);
-
-struct TColours {
-  int32_t Channel = 0;
-  uint8_t Brightness = 0, Contrast = 0, Hue = 0, Saturation = 0, Sharpness = 0;
-};
-bool ParseColours(const TCmdPkt& p, TColours& out);
-
-struct TStreamMasks {
-  uint32_t Main = 0, Audio = 0, Sub = 0;
-};
-bool ParseStartStream(const TCmdPkt& p, TStreamMasks& out);
+// ---- replies and events from the device --------------------------------------
 
 // Alarm raised (14) or cleared (15) from the device; also the client's
 // clear request (time and channel only).
@@ -448,6 +414,5 @@ bool ParseAlarmEvent(const TCmdPkt& p, TAlarmEvent& out);
 
 // Site survey reply: 30 entries from +24. False unless code 36.
 bool ParseSiteSurvey(const TCmdPkt& p, TSiteSurveyEntry (&out)[pkt::kSiteSurveyEntries]);
-void BuildSiteSurvey(const TSiteSurveyEntry (&entries)[pkt::kSiteSurveyEntries], TCmdPkt& out);
 
 }  // namespace vz

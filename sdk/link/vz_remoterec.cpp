@@ -12,8 +12,6 @@ uint32_t GetU32At(const uint8_t* p, std::size_t off) {
   return v;
 }
 
-void PutU32At(uint8_t* p, std::size_t off, uint32_t v) { std::memcpy(p + off, &v, sizeof v); }
-
 std::string FieldText(const uint8_t* p, std::size_t size) {
   std::size_t n = 0;
   while (n < size && p[n] != 0) ++n;
@@ -89,39 +87,9 @@ TSearchReplyStatus ParseSearchReply(const TCmdPkt& p, TSearchReplyPkt& out) {
   return TSearchReplyStatus::Ok;
 }
 
-bool BuildSearchReply(uint32_t total, const std::vector<TRemoteRecEntry>& entries, TCmdPkt& out) {
-  if (entries.size() > rrec::kEntriesPerPkt) return false;
-  TCmdPkt p = NewPkt(kCmdRemoteSearch);
-  p.Result = 1;
-  PktPutU32(p, rrec::kReplyTotal, total);
-  PktPutU32(p, rrec::kReplyCount, static_cast<uint32_t>(entries.size()));
-  uint8_t* bytes = PktBytes(p);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const TRemoteRecEntry& e = entries[i];
-    if (e.FileName.size() > rrec::kEntryNameSize) return false;
-    uint8_t* at = bytes + rrec::kReplyEntries + i * rrec::kEntrySize;
-    std::memcpy(at + rrec::kEntryName, e.FileName.data(), e.FileName.size());
-    PutU32At(at, rrec::kEntryStart, e.StartTime);
-    PutU32At(at, rrec::kEntryEnd, e.EndTime);
-    PutU32At(at, rrec::kEntryFileSize, e.FileSize);
-  }
-  out = p;
-  return true;
-}
-
 bool ParseRemoteOpenReply(const TCmdPkt& p, uint8_t (&header)[rrec::kRecHeaderBytes]) {
   if (p.Head.Cmd != kCmdRemoteOpen) return false;
   return PktGetBytes(p, rrec::kOpenReplyHeader, header, sizeof header);
-}
-
-std::string RemoteRequestName(const TCmdPkt& p) { return PktGetStr(p, rrec::kName, rrec::kEntryNameSize); }
-
-bool ParseRemotePlayCtrl(const TCmdPkt& p, TRemotePlayCtrl& out) {
-  if (p.Head.Cmd != kCmdRemotePlayCtrl) return false;
-  out.State = PktGetU32(p, rrec::kCtrlState);
-  out.Speed = PktGetU32(p, rrec::kCtrlSpeed);
-  out.Position = PktGetU32(p, rrec::kCtrlPosition);
-  return true;
 }
 
 bool RemoteDownloadName(std::string_view remoteName, std::string& out) {

@@ -97,20 +97,10 @@ struct TSearchReplyPkt {
 TSearchReplyStatus ParseSearchReply(const TCmdPkt& p, TSearchReplyPkt& out);
 // One 80-byte entry; false when fewer bytes are given.
 bool ParseRemoteRecEntry(const uint8_t* data, std::size_t size, TRemoteRecEntry& out);
-// Device side (tests, fuzz seeds): a reply of Cmd 5, Result 1. False when
-// more than 17 entries are given or a name does not fit.
-bool BuildSearchReply(uint32_t total, const std::vector<TRemoteRecEntry>& entries, TCmdPkt& out);
 
 // The open reply's 256-byte file header. False unless the reply carries
 // code 6 (the header's values are checked by the player before use).
 bool ParseRemoteOpenReply(const TCmdPkt& p, uint8_t (&header)[rrec::kRecHeaderBytes]);
-
-// Device side: the name a code 3, 6 packet carries (up to 64 bytes).
-std::string RemoteRequestName(const TCmdPkt& p);
-struct TRemotePlayCtrl {
-  uint32_t State = 0, Speed = 0, Position = 0;
-};
-bool ParseRemotePlayCtrl(const TCmdPkt& p, TRemotePlayCtrl& out);
 
 // ---- downloads -----------------------------------------------------------------
 

@@ -88,11 +88,4 @@ bool ParseSearchReply(const uint8_t* data, size_t size, TSearchReply* out) {
   return true;
 }
 
-std::vector<uint8_t> BuildSearchReply(const TDevInfo& info, const TNetCfg& net) {
-  std::vector<uint8_t> p = BuildSearchRequest(kCmdSearchDevice, 0);
-  std::memcpy(p.data() + kDevInfoAt, &info, sizeof info);
-  std::memcpy(p.data() + kNetCfgAt, &net, sizeof net);
-  return p;
-}
-
 }  // namespace vz

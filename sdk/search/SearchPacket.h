@@ -46,7 +46,4 @@ bool ParseSearchReply(const uint8_t* data, size_t size, TSearchReply* out);
 // The address value of an IP text as the search compares it (see Address).
 uint32_t SearchAddressOf(const char* text, size_t maxLen);
 
-// Builds a reply as a device sends it: `info` at offset 24 and `net` at 204.
-std::vector<uint8_t> BuildSearchReply(const TDevInfo& info, const TNetCfg& net);
-
 }  // namespace vz

@@ -182,7 +182,7 @@ TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
   ASSERT_TRUE(state.Save(file));
   ASSERT_TRUE(sim_->Start()) << sim_->Error();
   Rec().DataPort = sim_->Port(0);
-  ASSERT_EQ(sim_->Config(0).DevInfo.SubStream, 1);
+  ASSERT_EQ(sim_->ConfigBytes(0).at(vzsim::layout::kInfoAt + vzsim::layout::kInfoSubStream), 1);
   UseLanResolver();
   // 9 panes: every channel shows the sub stream. The renderer's surface only
   // ever grows, so the small stream is looked at first.

@@ -35,21 +35,8 @@ int32_t OnDevice(int32_t type, int32_t channels, int32_t dataPort, int32_t, cons
   return 0;
 }
 
-template <size_t N>
-void Put(char (&field)[N], const std::string& text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text.data(), std::min(N, text.size()));
-}
-
 vzsim::SimSearchAnswer Device(const std::string& name, const std::string& ip, int32_t type, int32_t channels) {
-  vzsim::SimSearchAnswer a;
-  Put(a.info.DevName, name);
-  a.info.DevType = type;
-  a.info.VideoChannels = channels;
-  a.net.DataPort = 5000 + channels;
-  a.net.WebPort = 80;
-  Put(a.net.IP, ip);
-  return a;
+  return vzsim::SimSearchAnswerOf({name, ip, type, channels, 5000 + channels});
 }
 
 bool PumpUntil(const std::function<bool()>& done) {

@@ -156,14 +156,7 @@ TEST_F(DevManageDlgTest, SearchFindsTheSimulatorsDevicesAndHoldsTheDialogOpenMea
   std::string why;
   if (!ns.Create(1, &why)) GTEST_SKIP() << why;
   auto answer = [](const char* name, const char* ip, int32_t type, int32_t channels, uint16_t port) {
-    vzsim::SimSearchAnswer a;
-    std::strncpy(a.info.DevName, name, sizeof a.info.DevName - 1);
-    a.info.DevType = type;
-    a.info.VideoChannels = channels;
-    a.net.DataPort = port;
-    a.net.WebPort = 80;
-    std::strncpy(a.net.IP, ip, sizeof a.net.IP - 1);
-    return a;
+    return vzsim::SimSearchAnswerOf({name, ip, type, channels, port});
   };
   const std::vector<vzsim::SimSearchAnswer> answers = {
       answer("Channel 1", "10.77.1.50", 11, 4, 5004),  // unknown: four unassigned records

@@ -42,7 +42,7 @@ TEST_F(SimFixture, ColoursReachTheChannelsVideoRecordOnlyAboveGuestLevel) {
     EXPECT_EQ(0, std::memcmp(after.data() + 28, expected, 4));
     EXPECT_EQ(after[116], value + 4);
     if (cs.channel == 0) {
-      EXPECT_EQ(sim_->Config(0).Video.Brightness, value);
+      EXPECT_EQ(sim_->Config<vz::TDevCfg>(0).Video.Brightness, value);
     }
     value += 20;
   }
@@ -260,12 +260,12 @@ TEST_F(SimFixture, FactoryDefaultRestoresTheStartingConfigurationForAdministrato
   const std::vector<uint8_t> initial = sim_->ConfigBytes(0);
   SimTestClient c;
   LogIn(c);
-  vz::TNetCfg net = sim_->Config(0).Net;
+  vz::TNetCfg net = sim_->Config<vz::TDevCfg>(0).Net;
   net.WebPort = 8080;
   TCmdPkt set{}, reply{};
   ASSERT_TRUE(vz::BuildRecordSet(vz::TRecordKind::Net, &net, sizeof net, 0, set));
   ASSERT_TRUE(c.Exchange(set, reply));
-  ASSERT_EQ(sim_->Config(0).Net.WebPort, 8080);
+  ASSERT_EQ(sim_->Config<vz::TDevCfg>(0).Net.WebPort, 8080);
 
   SimTestClient op;
   LogIn(op, "operator");
@@ -273,7 +273,7 @@ TEST_F(SimFixture, FactoryDefaultRestoresTheStartingConfigurationForAdministrato
   vz::BuildFactoryDefault(def);
   ASSERT_TRUE(op.Send(def));
   ASSERT_TRUE(op.Exchange(vz::NewPkt(vz::kCmdGetTime), reply));
-  EXPECT_EQ(sim_->Config(0).Net.WebPort, 8080);
+  EXPECT_EQ(sim_->Config<vz::TDevCfg>(0).Net.WebPort, 8080);
 
   ASSERT_TRUE(c.Send(def));
   ASSERT_TRUE(c.Exchange(vz::NewPkt(vz::kCmdGetTime), reply));

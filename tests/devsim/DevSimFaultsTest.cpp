@@ -79,7 +79,7 @@ void WrongCodeOnLogin(uint16_t port, vzsim::DevSim&) {
 void ResultZeroOnSet(uint16_t port, vzsim::DevSim& sim) {
   SimTestClient c;
   Open(c, port);
-  vz::TNetCfg net = sim.Config(0).Net;
+  vz::TNetCfg net = sim.Config<vz::TDevCfg>(0).Net;
   const vz::TNetCfg stored = net;
   net.RtspPort = 9554;
   TCmdPkt set{}, reply{};
@@ -88,7 +88,7 @@ void ResultZeroOnSet(uint16_t port, vzsim::DevSim& sim) {
   EXPECT_TRUE(vz::ReplyEchoes(vz::kCmdSetNetCfg, reply));
   EXPECT_EQ(reply.Result, 0);
   EXPECT_EQ(0, std::memcmp(reply.Payload, &stored, sizeof stored));
-  EXPECT_EQ(sim.Config(0).Net.RtspPort, stored.RtspPort);
+  EXPECT_EQ(sim.Config<vz::TDevCfg>(0).Net.RtspPort, stored.RtspPort);
 }
 
 void ResultZeroOnLogin(uint16_t port, vzsim::DevSim&) {

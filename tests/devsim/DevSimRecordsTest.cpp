@@ -196,7 +196,7 @@ TEST_F(SimFixture, AccountTableWithMoreThanTwentyUsersIsRefused) {
   SimTestClient c;
   LogIn(c);
   const vz::TRecordInfo& info = vz::RecordInfo(vz::TRecordKind::User);
-  vz::TUserCfg users = sim_->Config(0).User;
+  vz::TUserCfg users = sim_->Config<vz::TDevCfg>(0).User;
   const std::vector<uint8_t> before = Stored(info);
   users.Count = vz::kMaxUsers + 1;
   TCmdPkt set{}, reply{};
@@ -210,7 +210,7 @@ TEST_F(SimFixture, AnAccountAddedOverTheWireCanLogIn) {
   StartSim();
   SimTestClient c;
   LogIn(c);
-  vz::TUserCfg users = sim_->Config(0).User;
+  vz::TUserCfg users = sim_->Config<vz::TDevCfg>(0).User;
   ASSERT_EQ(vz::UserAdd(users, "viewer", "pw12345678901234567", 1), vz::TUserEdit::Done);
   TCmdPkt set{}, reply{};
   ASSERT_TRUE(vz::BuildRecordSet(vz::TRecordKind::User, &users, sizeof users, 0, set));

@@ -31,7 +31,7 @@ TEST_P(DefaultsTest, NewDeviceHasTheAccountsVersionAndChannelsOfItsModel) {
   StartSim(GetParam().model, 2);
   for (int d = 0; d < 2; ++d) {
     SCOPED_TRACE(d);
-    const vz::TDevCfg cfg = sim_->Config(d);
+    const vz::TDevCfg cfg = sim_->Config<vz::TDevCfg>(d);
     EXPECT_STREQ(cfg.DevInfo.Model, GetParam().modelText);
     EXPECT_STREQ(cfg.DevInfo.SoftVer, "V2.118");
     EXPECT_EQ(cfg.DevInfo.VideoChannels, GetParam().channels);
@@ -61,7 +61,7 @@ TEST_P(DefaultsTest, NewDeviceHasTheAccountsVersionAndChannelsOfItsModel) {
     }
     EXPECT_TRUE(sim_->VideoConfigBytes(d, GetParam().channels).empty());
   }
-  EXPECT_NE(sim_->Config(0).DevInfo.Serial, sim_->Config(1).DevInfo.Serial);
+  EXPECT_NE(sim_->Config<vz::TDevCfg>(0).DevInfo.Serial, sim_->Config<vz::TDevCfg>(1).DevInfo.Serial);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DefaultsTest,
@@ -73,11 +73,11 @@ TEST_F(SimFixture, WhatWasSetSurvivesARestart) {
   {
     SimTestClient c;
     LogIn(c);
-    vz::TEmailCfg mail = sim_->Config(0).Email;
+    vz::TEmailCfg mail = sim_->Config<vz::TDevCfg>(0).Email;
     std::strcpy(mail.Server, "smtp.test");
     std::vector<uint8_t> video = sim_->VideoConfigBytes(0, 2);
     video[30] = 77;  // hue of channel 2
-    vz::TRfCfg rf = sim_->RfConfig(0);
+    vz::TRfCfg rf = sim_->RfConfig<vz::TRfCfg>(0);
     rf.ArmMode = 82;
     TCmdPkt a{}, b{}, r{};
     ASSERT_TRUE(vz::BuildRecordSet(vz::TRecordKind::Email, &mail, sizeof mail, 0, a));
@@ -92,9 +92,9 @@ TEST_F(SimFixture, WhatWasSetSurvivesARestart) {
   sim_.reset();
   StartSim("dvr", 1, port);  // the port is part of the stored network record
   EXPECT_EQ(sim_->ConfigBytes(0), cfg);
-  EXPECT_STREQ(sim_->Config(0).Email.Server, "smtp.test");
+  EXPECT_STREQ(sim_->Config<vz::TDevCfg>(0).Email.Server, "smtp.test");
   EXPECT_EQ(sim_->VideoConfigBytes(0, 2)[30], 77);
-  EXPECT_EQ(sim_->RfConfig(0).ArmMode, 82);
+  EXPECT_EQ(sim_->RfConfig<vz::TRfCfg>(0).ArmMode, 82);
 }
 
 // Files that are not a saved state: the device starts from its defaults and
@@ -129,7 +129,7 @@ TEST_F(SimFixture, UnreadableStateFilesAreReplacedByDefaults) {
     SCOPED_TRACE(c.name);
     vztest::WriteFileBytes(file, c.bytes);
     StartSim("ipc", 1, port);
-    EXPECT_EQ(sim_->Config(0).DevInfo.SoftVer[0], c.kept ? 'X' : 'V');
+    EXPECT_EQ(sim_->Config<vz::TDevCfg>(0).DevInfo.SoftVer[0], c.kept ? 'X' : 'V');
     if (!c.kept) {
       EXPECT_EQ(sim_->ConfigBytes(0), defaults);
     }

@@ -239,7 +239,7 @@ TEST_F(DevSetupApply, EveryPageSendsItsRecordsInOrderAndTheDeviceKeepsThem) {
     sim_->ClearJournal(0);
     ASSERT_TRUE(p.apply(Play(), c_));
     EXPECT_EQ(Sets(), p.sets);
-    EXPECT_TRUE(p.stored(sim_->Config(0), c_.Dev));
+    EXPECT_TRUE(p.stored(sim_->Config<vz::TDevCfg>(0), c_.Dev));
   }
 }
 
@@ -273,7 +273,7 @@ TEST_F(DevSetupApply, ARefusedSetLeavesTheDeviceCopyAndAppliesAgain) {
     }
     sim_->SetFault(0, vzsim::Fault::None);
     EXPECT_TRUE(p.apply(Play(), c_));
-    EXPECT_TRUE(p.stored(sim_->Config(0), c_.Dev));
+    EXPECT_TRUE(p.stored(sim_->Config<vz::TDevCfg>(0), c_.Dev));
   }
 }
 
@@ -282,7 +282,7 @@ TEST_F(DevSetupApply, MotionWithRecordOnAlarmSetsRecordingModeFirst) {
   c_.Edit.MD.Active = 1;
   ASSERT_TRUE(ApplyMD(Play(), c_, true, false, true, false));
   EXPECT_EQ(Sets(), (std::vector<uint32_t>{vz::kCmdSetMDCfg, vz::kCmdSetRecCfg, vz::kCmdSetAlmCfg}));
-  const vz::TDevCfg d = sim_->Config(0);
+  const vz::TDevCfg d = sim_->Config<vz::TDevCfg>(0);
   EXPECT_EQ(d.Rec.Mode, 3);
   EXPECT_EQ(c_.Dev.Rec.Mode, 3);
   const vz::TAlmAction& a = d.Alm.Actions[AlarmEntryOf(d.Alm, vz::Alm_MotionDetection)];
@@ -305,7 +305,7 @@ TEST_F(DevSetupApply, DigitalInputActionsAndTheirRecordingRule) {
   c_.Edit.DiDo.DiActiveLevel = 1;
   ASSERT_TRUE(ApplyDiDo(Play(), c_, true, true, 5, false, true));
   EXPECT_EQ(Sets(), (std::vector<uint32_t>{vz::kCmdSetDiDoCfg, vz::kCmdSetRecCfg, vz::kCmdSetAlmCfg}));
-  const vz::TDevCfg d = sim_->Config(0);
+  const vz::TDevCfg d = sim_->Config<vz::TDevCfg>(0);
   EXPECT_EQ(d.DiDo.DiActiveLevel, 1);
   const vz::TAlmAction& a = d.Alm.Actions[AlarmEntryOf(d.Alm, vz::Alm_DigitalInput)];
   EXPECT_EQ(a.PtzPreset, 5);
@@ -354,11 +354,11 @@ TEST_F(DevSetupApply, FirmwareIsCheckedBeforeAnythingIsSent) {
 TEST_F(DevSetupApply, SensorsAndSurveyUseTheirRawCommands) {
   vz::TRfCfg rf{};
   ASSERT_TRUE(ReadRf(Play(), rf));
-  EXPECT_TRUE(SameBytes(rf, sim_->RfConfig(0)));
+  EXPECT_TRUE(SameBytes(rf, sim_->RfConfig<vz::TRfCfg>(0)));
   rf.ArmMode = vz::amHome;
   vz::SetStrField(rf.Sensors[1].Name, "porch");
   ASSERT_TRUE(WriteRf(Play(), rf));
-  EXPECT_TRUE(SameBytes(rf, sim_->RfConfig(0)));
+  EXPECT_TRUE(SameBytes(rf, sim_->RfConfig<vz::TRfCfg>(0)));
   EXPECT_TRUE(SwitchRfLight(Play(), 2, true));
   EXPECT_TRUE(RfPanic(Play()));
   const std::string survey = SiteSurvey(Play());

@@ -129,7 +129,7 @@ TEST_F(DevSetupDlg, NetworkPageAppliesAndARefusalKeepsTheDeviceCopy) {
   n.BtnAppleDevInfoClick();
   Idle(*d);
   EXPECT_EQ(Sets(), (std::vector<uint32_t>{vz::kCmdSetDevInfo, vz::kCmdSetNetCfg}));
-  const vz::TDevCfg stored = sim_->Config(0);
+  const vz::TDevCfg stored = sim_->Config<vz::TDevCfg>(0);
   EXPECT_EQ(vz::GetStrField(stored.DevInfo.DevName), "Porch");
   EXPECT_EQ(stored.Net.DdnsActive, 0);
   EXPECT_EQ(vz::GetStrField(d->Copies().Dev.Net.Gateway), "10.0.0.254");
@@ -148,7 +148,7 @@ TEST_F(DevSetupDlg, NetworkPageAppliesAndARefusalKeepsTheDeviceCopy) {
   sim_->SetFault(0, vzsim::Fault::None);
   n.BtnAppleDevInfoClick();
   Idle(*d);
-  EXPECT_EQ(vz::GetStrField(sim_->Config(0).Net.Gateway), "10.0.0.1");
+  EXPECT_EQ(vz::GetStrField(sim_->Config<vz::TDevCfg>(0).Net.Gateway), "10.0.0.1");
   // The message line clears itself.
   EXPECT_TRUE(WaitFor([&] { return d->LblMsg->text().isEmpty(); }, 10000));
 }
@@ -179,7 +179,7 @@ TEST_F(DevSetupDlg, UsersAddDuplicateDeleteAndTheTwentyFirst) {
   u.BtnAppleUserCfgClick();
   Idle(*d);
   EXPECT_EQ(Sets(), (std::vector<uint32_t>{vz::kCmdSetUserCfg}));
-  EXPECT_EQ(vz::UserFind(sim_->Config(0).User, "night"), 2);
+  EXPECT_EQ(vz::UserFind(sim_->Config<vz::TDevCfg>(0).User, "night"), 2);
   // Up to 20 accounts; the 21st is refused with a message.
   for (int i = 0; vz::UserCount(d->Copies().Edit.User) < 20; ++i) {
     u.BtnUserAddClick();
@@ -258,7 +258,7 @@ TEST_F(DevSetupDlg, VideoPageClampsPresetsAndSendsColoursPastAPage) {
   v.TBBrightness->setValue(139);
   EXPECT_EQ(v.ColorsSent()[0], 139);
   Idle(*d);
-  EXPECT_TRUE(WaitFor([&] { return sim_->Config(0).Video.Brightness == 139; }));
+  EXPECT_TRUE(WaitFor([&] { return sim_->Config<vz::TDevCfg>(0).Video.Brightness == 139; }));
 }
 
 TEST_F(DevSetupDlg, MotionPeriodOrderAndRecordingModeLeavingSchedule) {
@@ -378,7 +378,7 @@ TEST_F(DevSetupDlg, WiFiSurveyOnTheWorkerAndKeyLengths) {
   w.BtnAppleWiFiCfgClick();
   Idle(*d);
   EXPECT_EQ(Sets(), (std::vector<uint32_t>{vz::kCmdSetWiFiCfg, vz::kCmdSetWiFiCfg}));
-  EXPECT_EQ(vz::GetStrField(sim_->Config(0).WiFi.StaKey), std::string(13, 'k'));
+  EXPECT_EQ(vz::GetStrField(sim_->Config<vz::TDevCfg>(0).WiFi.StaKey), std::string(13, 'k'));
   w.cbWifiEncryptType->setCurrentIndex(vzsdk::weWPA);
   w.EdtWifiKey->setText(QString(64, QLatin1Char('k')));  // the edit keeps 63
   EXPECT_EQ(w.EdtWifiKey->text().size(), 63);
@@ -422,8 +422,8 @@ TEST_F(DevSetupDlg, MotionApplyTurnsRecordingOnAlarmAndEmailRecipientsAreNeverCu
   m.BtnAppleMDCfgClick();
   Idle(*d);
   EXPECT_EQ(Sets(), (std::vector<uint32_t>{vz::kCmdSetMDCfg, vz::kCmdSetRecCfg, vz::kCmdSetAlmCfg}));
-  EXPECT_EQ(sim_->Config(0).Rec.Mode, 3);
-  EXPECT_EQ(sim_->Config(0).MD.Active, 1);
+  EXPECT_EQ(sim_->Config<vz::TDevCfg>(0).Rec.Mode, 3);
+  EXPECT_EQ(sim_->Config<vz::TDevCfg>(0).MD.Active, 1);
 
   vzsdk::TDevSetup_Email& e = *d->PageEmail;
   d->NavClick(TFDevSetupDlg::pgEmail);
@@ -442,7 +442,7 @@ TEST_F(DevSetupDlg, MotionApplyTurnsRecordingOnAlarmAndEmailRecipientsAreNeverCu
   e.MemoRecipients->setPlainText(QStringLiteral("a@b.cd\ne@f.gh"));
   e.BtnAppleEmailClick();
   Idle(*d);
-  EXPECT_EQ(vz::GetStrField(sim_->Config(0).Email.Recipients), "a@b.cd/e@f.gh");
+  EXPECT_EQ(vz::GetStrField(sim_->Config<vz::TDevCfg>(0).Email.Recipients), "a@b.cd/e@f.gh");
   // The test mail goes through the device's web server after the apply.
   ASSERT_TRUE(e.BtnSmtpTest->isVisibleTo(&e));  // the device is above "V2.116"
   boxes_.clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DevSetupRules.h"
+#include "DevicePackets.h"
 #include "vz_protocol.h"
 #include "vz_values.h"
 
@@ -189,7 +190,7 @@ TEST(DevSetupRules, SiteSurveyRows) {
   entries[2].Channel = 6;
   entries[2].Signal = 19;
   vz::TCmdPkt pkt{};
-  vz::BuildSiteSurvey(entries, pkt);
+  vztest::BuildSiteSurvey(entries, pkt);
   const auto* bytes = reinterpret_cast<const uint8_t*>(&pkt);
   const auto rows = SurveyRows(bytes, sizeof pkt);
   ASSERT_EQ(rows.size(), 2u);

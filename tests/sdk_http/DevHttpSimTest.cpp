@@ -16,6 +16,7 @@
 #include "TestEnv.h"
 #include "WebGet.h"
 #include "class_DevHttp.h"
+#include "vz_records.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class DevHttpSim : public ::testing::Test {
 
   // The web port as a client finds it: in the device's network record.
   TDevHttp Device(const std::string& user = "admin", const std::string& password = "admin") const {
-    const int port = sim_->Config(0).Net.WebPort;
+    const int port = sim_->Config<vz::TDevCfg>(0).Net.WebPort;
     return TDevHttp(vz::TDevHttpTarget{"127.0.0.1", port, user, password});
   }
 
@@ -65,7 +66,7 @@ class DevHttpSim : public ::testing::Test {
 
 TEST_F(DevHttpSim, TheDeviceRecordCarriesTheWebPortItServesOn) {
   EXPECT_NE(sim_->HttpPort(0), 0);
-  EXPECT_EQ(sim_->Config(0).Net.WebPort, sim_->HttpPort(0));
+  EXPECT_EQ(sim_->Config<vz::TDevCfg>(0).Net.WebPort, sim_->HttpPort(0));
 }
 
 struct StatusCase {

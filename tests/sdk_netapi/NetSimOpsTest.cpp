@@ -36,7 +36,7 @@ TEST_F(NetOps, DeviceOperationsGoThroughThePlayer) {
   sim_->ClearJournal(0);
 
   ASSERT_TRUE(Connect(p.get()));
-  const vz::TDevCfg cfg = sim_->Config(0);
+  const vz::TDevCfg cfg = sim_->Config<vz::TDevCfg>(0);
 
   sim_->ClearJournal(0);
   ASSERT_EQ(vzNet_Set_ColorDefault(p.get(), 0), 1);

@@ -126,7 +126,7 @@ TEST_F(NetStream, FramesReachTheCallbacksExactlyAsSentAndInOrder) {
   EXPECT_EQ(vzNet_IsConnect(p.get()), 1);
   EXPECT_EQ(vzNet_IsConning(p.get()), 0);
   ASSERT_EQ(vzNet_GetResolution(p.get(), &w, &h, &sw, &sh), 1);
-  const vz::TDevCfg cfg = sim_->Config(0);
+  const vz::TDevCfg cfg = sim_->Config<vz::TDevCfg>(0);
   EXPECT_EQ(w, cfg.Video.Width);
   EXPECT_EQ(h, cfg.Video.Height);
   EXPECT_GT(sw, 0);

@@ -6,13 +6,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
-#include "AVFrameHead.h"
-#include "vz_protocol.h"
 #include "vz_values.h"
 
 namespace playertest {
@@ -43,103 +42,40 @@ vz::TDevCfg DefaultCfg() {
   return c;
 }
 
-std::vector<uint8_t> FrameUnit(uint32_t marker, uint64_t timeUs, uint8_t chl, bool key, int32_t streamType,
-                               uint32_t payloadBytes, uint8_t fill) {
-  vz::TAVFrameHead h{};
-  h.Magic = marker;
-  h.Len = payloadBytes + vz::kFrameLenOverhead;
-  h.TimeStamp = timeUs;
-  h.Chl = chl;
-  h.IsIFrame = key ? 1 : 0;
-  h.StreamType = streamType;
-  std::vector<uint8_t> out(sizeof(h) + payloadBytes, fill);
-  std::memcpy(out.data(), &h, sizeof(h));
-  return out;
-}
-
 namespace {
 
-// The device's side of the command packet, written byte by byte at its own
-// offsets rather than with the client's packet code, so a misreading shared
-// by the client's builder and parser cannot pass unnoticed.
 constexpr size_t kPkt = 1460;
-constexpr uint32_t kPacketMarker = 0xAAAAAAAAu;
-constexpr uint32_t kPacketLength = 1452;  // bytes after the length field's unit head
-constexpr size_t kCmdAt = 12, kLoginIdAt = 16, kResultAt = 20;
-constexpr uint32_t kLoginCmd = 1;
-// Login reply: level, device information, then four channels' picture and
-// sound extracts.
-constexpr size_t kLevelAt = 84, kInfoAt = 92, kVideoExtractAt = 272, kAudioExtractAt = 784;
-// Records inside the whole configuration, and the slices of a channel's
-// video and audio record a login reply carries.
-constexpr size_t kCfgInfoAt = 572, kCfgInfoSize = 180, kCfgVideoAt = 2876, kCfgAudioAt = 3024;
-constexpr size_t kVideoFrom = 12, kVideoBytes = 128, kAudioFrom = 8, kAudioBytes = 32;
-// Alarm event fields.
-constexpr size_t kAlarmTypeAt = 24, kAlarmTimeAt = 28, kAlarmChannelAt = 32, kAlarmFlagAt = 56;
+constexpr size_t kCmdAt = 12, kResultAt = 20;
+constexpr uint32_t kLoginCmd = 1, kStartStreamCmd = 2, kGetAllCmd = 28;
+constexpr uint32_t kCfgBlockMarker = 0x99999999u;
 
-void Put32(std::vector<uint8_t>& p, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p.at(at + i) = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void PutBytes(std::vector<uint8_t>& p, size_t at, const void* from, size_t n) {
-  if (at > p.size() || p.size() - at < n) return;
-  std::memcpy(p.data() + at, from, n);
-}
-
-// A login answer as this double sends it: markers and length left zero, as
-// the scripted device always has.
-std::vector<uint8_t> LoginRefusal() {
-  std::vector<uint8_t> p(kPkt, 0);
-  Put32(p, kCmdAt, kLoginCmd);
-  return p;
-}
-
+// The login answer: the device's information and one channel's extracts
+// from the configuration it serves.
 std::vector<uint8_t> LoginReply(uint32_t loginId, int32_t level, const vz::TDevCfg& cfg) {
-  static_assert(sizeof(vz::TDevCfg) >= kCfgAudioAt + kAudioFrom + kAudioBytes);
-  const auto* block = reinterpret_cast<const uint8_t*>(&cfg);
-  std::vector<uint8_t> p = LoginRefusal();
-  Put32(p, kLoginIdAt, loginId);
-  Put32(p, kResultAt, 1);
-  Put32(p, kLevelAt, static_cast<uint32_t>(level));
-  PutBytes(p, kInfoAt, block + kCfgInfoAt, kCfgInfoSize);
-  // One channel: the other three extracts stay zero.
-  PutBytes(p, kVideoExtractAt, block + kCfgVideoAt + kVideoFrom, kVideoBytes);
-  PutBytes(p, kAudioExtractAt, block + kCfgAudioAt + kAudioFrom, kAudioBytes);
-  return p;
+  vz::TLoginReply r;
+  r.LoginId = loginId;
+  r.UserLevel = level;
+  r.DevInfo = cfg.DevInfo;
+  vztest::FillLoginExtracts(r, &cfg.Video, &cfg.Audio, 1);
+  vz::TCmdPkt p;
+  vztest::BuildLoginReply(r, p);
+  const auto* b = reinterpret_cast<const uint8_t*>(&p);
+  return std::vector<uint8_t>(b, b + sizeof p);
+}
+
+std::vector<uint8_t> LoginRefusal() {
+  vz::TCmdPkt p;
+  vztest::BuildLoginRefusal(p);
+  const auto* b = reinterpret_cast<const uint8_t*>(&p);
+  return std::vector<uint8_t>(b, b + sizeof p);
+}
+
+uint32_t Le32(const std::vector<uint8_t>& p, size_t at) {
+  return static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 |
+         static_cast<uint32_t>(p[at + 2]) << 16 | static_cast<uint32_t>(p[at + 3]) << 24;
 }
 
 }  // namespace
-
-std::vector<uint8_t> AlarmUnit(uint32_t cmd, int32_t type, uint32_t time, int32_t chl, int32_t flag) {
-  std::vector<uint8_t> p(kPkt, 0);
-  Put32(p, 0, kPacketMarker);
-  Put32(p, 4, kPacketLength);
-  Put32(p, 8, kPacketMarker);
-  Put32(p, kCmdAt, cmd);
-  Put32(p, kAlarmTypeAt, static_cast<uint32_t>(type));
-  Put32(p, kAlarmTimeAt, time);
-  Put32(p, kAlarmChannelAt, static_cast<uint32_t>(chl));
-  Put32(p, kAlarmFlagAt, static_cast<uint32_t>(flag));
-  return p;
-}
-
-std::vector<uint8_t> StatusUnit(uint8_t chl, uint8_t sample) {
-  std::vector<uint8_t> out(10, 0);
-  uint8_t head[vz::kUnitHeadSize];
-  vz::WriteUnitHead(vz::kMarkerStatus, 2, head);
-  std::memcpy(out.data(), head, sizeof(head));
-  out[8] = chl;
-  out[9] = sample;
-  return out;
-}
-
-std::vector<uint8_t> RawUnit(uint32_t marker, uint32_t length, uint32_t bodyBytes, uint8_t fill) {
-  std::vector<uint8_t> out(vz::kUnitHeadSize + bodyBytes, fill);
-  uint8_t head[vz::kUnitHeadSize];
-  vz::WriteUnitHead(marker, length, head);
-  std::memcpy(out.data(), head, sizeof(head));
-  return out;
-}
 
 namespace {
 
@@ -212,26 +148,26 @@ void FakeDevice::Listen() {
 }
 
 void FakeDevice::Serve(int fd) {
-  vz::TCmdPkt req{};
-  while (RecvAll(fd, &req, sizeof(req), stop_)) {
-    const uint32_t cmd = req.Head.Cmd;
-    if (cmd == vz::kCmdLogin) {
+  std::vector<uint8_t> req(kPkt);
+  while (RecvAll(fd, req.data(), req.size(), stop_)) {
+    const uint32_t cmd = Le32(req, kCmdAt);
+    if (cmd == kLoginCmd) {
       const std::vector<uint8_t> reply =
           refuse_.load() ? LoginRefusal()
                          : LoginReply(1000 + static_cast<uint32_t>(logins_.fetch_add(1)), level_, cfg_);
       if (!SendAll(fd, reply.data(), reply.size())) break;
-    } else if (cmd == vz::kCmdGetAllCfg) {
-      uint8_t head[vz::kUnitHeadSize];
-      vz::WriteUnitHead(vz::kMarkerCfgBlock, sizeof(cfg_), head);
-      if (!SendAll(fd, head, sizeof(head)) || !SendAll(fd, &cfg_, sizeof(cfg_))) break;
-    } else if (cmd == vz::kCmdStartStream) {
+    } else if (cmd == kGetAllCmd) {
+      const std::vector<uint8_t> head = RawUnit(kCfgBlockMarker, sizeof(cfg_), 0, 0);
+      if (!SendAll(fd, head.data(), head.size()) || !SendAll(fd, &cfg_, sizeof(cfg_))) break;
+    } else if (cmd == kStartStreamCmd) {
       std::lock_guard<std::mutex> g(lock_);
       stream_fd_ = fd;
       starts_.fetch_add(1);
     } else {
-      vz::TCmdPkt reply = req;
-      reply.Result = 1;
-      if (!SendAll(fd, &reply, sizeof(reply))) break;
+      std::vector<uint8_t> reply = req;
+      reply[kResultAt] = 1;
+      std::fill(reply.begin() + kResultAt + 1, reply.begin() + kResultAt + 4, 0);
+      if (!SendAll(fd, reply.data(), reply.size())) break;
     }
   }
   std::lock_guard<std::mutex> g(lock_);

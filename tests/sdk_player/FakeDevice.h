@@ -3,7 +3,9 @@
 // the login (with a chosen user level) and the whole-configuration request,
 // remembers which connection asked for the stream, and sends on that
 // connection exactly the bytes a test pushes. Everything else is answered
-// with an echo. All functions may be called from any thread.
+// with an echo. Every packet and unit it sends comes from the device-side
+// builders of tests/support (DevicePackets.h), never from the client's packet
+// code. All functions may be called from any thread.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "DevicePackets.h"
 #include "vz_records.h"
 
 namespace playertest {
@@ -18,11 +21,10 @@ namespace playertest {
 vz::TDevCfg DefaultCfg();
 
 // Stream units as the device sends them.
-std::vector<uint8_t> FrameUnit(uint32_t marker, uint64_t timeUs, uint8_t chl, bool key, int32_t streamType,
-                               uint32_t payloadBytes, uint8_t fill);
-std::vector<uint8_t> AlarmUnit(uint32_t cmd, int32_t type, uint32_t time, int32_t chl, int32_t flag);
-std::vector<uint8_t> StatusUnit(uint8_t chl, uint8_t sample);
-std::vector<uint8_t> RawUnit(uint32_t marker, uint32_t length, uint32_t bodyBytes, uint8_t fill);
+using vztest::AlarmUnit;
+using vztest::FrameUnit;
+using vztest::RawUnit;
+using vztest::StatusUnit;
 
 class FakeDevice {
  public:

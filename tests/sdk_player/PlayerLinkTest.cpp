@@ -197,7 +197,7 @@ TEST_F(PlayerLink, ConfigurationOperationsRefreshThePlayersCopy) {
   std::strcpy(v.OsdTitle, "Gate");
   ASSERT_TRUE(p->SetVideoCfg(&v, 0));
   EXPECT_STREQ(p->Cfg().Video.OsdTitle, "Gate");
-  EXPECT_STREQ(sim_->Config(0).Video.OsdTitle, "Gate");
+  EXPECT_STREQ(sim_->Config<vz::TDevCfg>(0).Video.OsdTitle, "Gate");
 
   vz::TNetCfg n{};
   ASSERT_TRUE(p->GetNetCfg(&n, false));
@@ -209,7 +209,7 @@ TEST_F(PlayerLink, ConfigurationOperationsRefreshThePlayersCopy) {
   EXPECT_EQ(cached.WebPort, 8181);
 
   ASSERT_TRUE(p->SetColors(0, 128, 128, 128, 128, 128));
-  const vz::TDevCfg dev = sim_->Config(0);
+  const vz::TDevCfg dev = sim_->Config<vz::TDevCfg>(0);
   EXPECT_EQ(dev.Video.Brightness, 128);
   EXPECT_EQ(dev.Video.Sharpness, 128);
   uint8_t b = 0, c = 0, h = 0, s = 0, sh = 0;

@@ -241,13 +241,13 @@ TEST(Login, RequestRoundTripOnTheDeviceSide) {
   TCmdPkt p;
   ASSERT_TRUE(vz::BuildLoginRequest({std::string(20, 'n'), "pw", "cam-1", 1}, p));
   vz::TLoginRequest got;
-  ASSERT_TRUE(vz::ParseLoginRequest(p, got));
+  ASSERT_TRUE(vztest::ParseLoginRequest(p, got));
   EXPECT_EQ(got.UserName, std::string(20, 'n'));  // full field, not run into the password
   EXPECT_EQ(got.Password, "pw");
   EXPECT_EQ(got.SvrAddr, "cam-1");
   EXPECT_EQ(got.StreamFlag, 1);
   p.Head.Cmd = 34;
-  EXPECT_FALSE(vz::ParseLoginRequest(p, got));
+  EXPECT_FALSE(vztest::ParseLoginRequest(p, got));
 }
 
 TEST(DevicePackets, AlarmEventsWithNegativeChannelsAreIgnored) {
@@ -273,37 +273,37 @@ TEST(DevicePackets, AlarmEventsWithNegativeChannelsAreIgnored) {
 TEST(DevicePackets, PtzAndSerialAsTheDeviceReadsThem) {
   TCmdPkt p;
   vz::BuildPtz(4, 200, 6, 7, 8, p);
-  vz::TPtzRequest r;
-  ASSERT_TRUE(vz::ParsePtz(p, r));
+  vztest::TPtzRequest r;
+  ASSERT_TRUE(vztest::ParsePtz(p, r));
   EXPECT_FALSE(r.Serial);
   EXPECT_EQ(r.Addr, 200);
   EXPECT_EQ(r.Extra, 8);
 
   const uint8_t data[] = {0xFF, 0x01, 0x00, 0x08};
   ASSERT_TRUE(vz::BuildSerial(data, sizeof data, p));
-  ASSERT_TRUE(vz::ParsePtz(p, r));
+  ASSERT_TRUE(vztest::ParsePtz(p, r));
   EXPECT_TRUE(r.Serial);
   EXPECT_EQ(r.Data, std::string("\xFF\x01\x00\x08", 4));
 
   // A length the packet cannot hold is refused, not trusted.
   for (int32_t len : {-1, 101, INT32_MAX}) {
     vz::PktPutI32(p, 128, len);
-    EXPECT_FALSE(vz::ParsePtz(p, r)) << len;
+    EXPECT_FALSE(vztest::ParsePtz(p, r)) << len;
   }
 }
 
 TEST(DevicePackets, FirmwareBeginAsTheDeviceReadsIt) {
   TCmdPkt p;
   ASSERT_TRUE(vz::BuildFirmwareBegin(8, 16385, "/home/u/fw.img", 0xAABBCCDD, p));
-  vz::TFirmwareBegin fw;
-  ASSERT_TRUE(vz::ParseFirmwareBegin(p, fw));
+  vztest::TFirmwareBegin fw;
+  ASSERT_TRUE(vztest::ParseFirmwareBegin(p, fw));
   EXPECT_EQ(fw.ImageType, 8u);
   EXPECT_EQ(fw.FileSize, 16385u);
   EXPECT_EQ(fw.LocalPath, "/home/u/fw.img");
   EXPECT_EQ(fw.RemoteName, "/img.img");
   EXPECT_EQ(fw.Crc, 0xAABBCCDDu);
   vz::PktPutU32(p, 24, 5);
-  EXPECT_FALSE(vz::ParseFirmwareBegin(p, fw));
+  EXPECT_FALSE(vztest::ParseFirmwareBegin(p, fw));
 }
 
 TEST(DevicePackets, SiteSurveyCarriesThirtyEntries) {
@@ -314,7 +314,7 @@ TEST(DevicePackets, SiteSurveyCarriesThirtyEntries) {
     sent[i].Cipher = 2;
   }
   TCmdPkt p;
-  vz::BuildSiteSurvey(sent, p);
+  vztest::BuildSiteSurvey(sent, p);
   EXPECT_EQ(vz::PktGetStr(p, 24 + 40 * 29, 32), "net29");
   EXPECT_EQ(vz::PktGetU8(p, 24 + 40 * 29 + 32), 29);
   vz::TSiteSurveyEntry got[30];

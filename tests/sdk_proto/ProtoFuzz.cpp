@@ -38,16 +38,6 @@ void PacketParsers(const uint8_t* data, size_t size) {
     vz::StoreLoginReply(login, cfg);
     Sink(vz::GetStrField(cfg.DevInfo.SoftVer));
   }
-  vz::TLoginRequest req;
-  if (vz::ParseLoginRequest(p, req)) Sink(req.UserName + req.Password + req.SvrAddr);
-  vz::TPtzRequest ptz;
-  if (vz::ParsePtz(p, ptz)) Sink(ptz.Data);
-  vz::TFirmwareBegin fw;
-  if (vz::ParseFirmwareBegin(p, fw)) Sink(fw.LocalPath + fw.RemoteName);
-  vz::TColours colours;
-  (void)vz::ParseColours(p, colours);
-  vz::TStreamMasks masks;
-  (void)vz::ParseStartStream(p, masks);
   vz::TAlarmEvent ev;
   (void)vz::ParseAlarmEvent(p, ev);
   vz::TSiteSurveyEntry survey[vz::pkt::kSiteSurveyEntries];

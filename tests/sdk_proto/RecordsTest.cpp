@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DevicePackets.h"
 #include "vz_fields.h"
 #include "vz_protocol.h"
 
@@ -95,7 +96,7 @@ TEST(Records, DeviceEchoReplacesTheCallersCopyEvenWithResultZero) {
   vz::TNetCfg stored = sent;
   stored.DataPort = 2001;  // the device kept something else
   TCmdPkt reply;
-  ASSERT_TRUE(vz::BuildRecordReply(vz::kCmdSetNetCfg, 0, &stored, sizeof stored, reply));
+  ASSERT_TRUE(vztest::BuildRecordReply(vz::kCmdSetNetCfg, 0, &stored, sizeof stored, reply));
   ASSERT_TRUE(vz::ReplyEchoes(request.Head.Cmd, reply));
   EXPECT_FALSE(vz::ReplySucceeded(request.Head.Cmd, reply));
   vz::TNetCfg caller = sent;

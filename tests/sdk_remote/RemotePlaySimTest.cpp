@@ -112,7 +112,7 @@ class RemotePlaySim : public ::testing::Test {
     f.write(reinterpret_cast<const char*>(&value), sizeof value);
   }
 
-  std::vector<vz::TRemotePlayCtrl> Controls() const { return remotetest::ControlsOf(*sim_); }
+  std::vector<vztest::TRemotePlayCtrl> Controls() const { return remotetest::ControlsOf(*sim_); }
 
   vztest::TempDir dir_;
   std::unique_ptr<vzsim::DevSim> sim_;
@@ -144,10 +144,10 @@ TEST_F(RemotePlaySim, PlaysPictureAndSoundAndSendsItsControls) {
   play->Stop();
   // The device reads the last ones on its own thread.
   ASSERT_TRUE(vztest::WaitUntil([&] {
-    const std::vector<vz::TRemotePlayCtrl> now = Controls();
+    const std::vector<vztest::TRemotePlayCtrl> now = Controls();
     return !now.empty() && now.back().State == static_cast<uint32_t>(PS_Stop);
   }));
-  const std::vector<vz::TRemotePlayCtrl> c = Controls();
+  const std::vector<vztest::TRemotePlayCtrl> c = Controls();
   ASSERT_GE(c.size(), 3u);
   EXPECT_EQ(c.front().State, static_cast<uint32_t>(PS_Play));
   EXPECT_EQ(c.back().State, static_cast<uint32_t>(PS_Stop));

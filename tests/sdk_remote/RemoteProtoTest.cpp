@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DevicePackets.h"
 #include "class_RecSearchList.h"
 #include "vz_remoterec.h"
 
@@ -30,7 +31,7 @@ std::vector<TRemoteRecEntry> Entries(int n, int from = 0) {
 
 TCmdPkt Reply(uint32_t total, const std::vector<TRemoteRecEntry>& entries) {
   TCmdPkt p{};
-  EXPECT_TRUE(vz::BuildSearchReply(total, entries, p));
+  EXPECT_TRUE(vztest::BuildSearchReply(total, entries, p));
   vz::StampPkt(p, 7);
   return p;
 }
@@ -49,7 +50,7 @@ TEST(RemoteRequests, FieldsSitWhereTheDeviceReadsThem) {
   const std::string name = "/mnt/rec/20240102_130405_0.av";
   ASSERT_TRUE(vz::BuildRemoteOpen(name, p));
   EXPECT_EQ(p.Head.Cmd, 6u);
-  EXPECT_EQ(vz::RemoteRequestName(p), name);
+  EXPECT_EQ(vztest::RemoteRequestName(p), name);
   ASSERT_TRUE(vz::BuildRemotePlayStart(name, p));
   EXPECT_EQ(p.Head.Cmd, 3u);
   EXPECT_EQ(vz::PktGetStr(p, 56, 64), name);
@@ -59,8 +60,8 @@ TEST(RemoteRequests, FieldsSitWhereTheDeviceReadsThem) {
 
   vz::BuildRemotePlayCtrl(5, 8, 123456, p);
   EXPECT_EQ(p.Head.Cmd, 12u);
-  vz::TRemotePlayCtrl c;
-  ASSERT_TRUE(vz::ParseRemotePlayCtrl(p, c));
+  vztest::TRemotePlayCtrl c;
+  ASSERT_TRUE(vztest::ParseRemotePlayCtrl(p, c));
   EXPECT_EQ(c.State, 5u);
   EXPECT_EQ(vz::PktGetU32(p, 28), 8u);
   EXPECT_EQ(vz::PktGetU32(p, 32), 123456u);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DevSim.h"
+#include "DevicePackets.h"
 #include "class_RemoteRecConn.h"
 #include "vz_remoterec.h"
 #include "WaitUntil.h"
@@ -44,12 +45,12 @@ inline vz::TRemoteTarget TargetOf(const vzsim::DevSim& sim) {
 }
 
 // The play controls (code 12) in the device's journal, oldest first.
-inline std::vector<vz::TRemotePlayCtrl> ControlsOf(const vzsim::DevSim& sim) {
-  std::vector<vz::TRemotePlayCtrl> out;
+inline std::vector<vztest::TRemotePlayCtrl> ControlsOf(const vzsim::DevSim& sim) {
+  std::vector<vztest::TRemotePlayCtrl> out;
   for (const vzsim::JournalEntry& e : sim.Journal(0)) {
     vz::TCmdPkt p{};
-    vz::TRemotePlayCtrl c;
-    if (vz::PktFromBytes(e.packet.data(), e.packet.size(), p) && vz::ParseRemotePlayCtrl(p, c)) out.push_back(c);
+    vztest::TRemotePlayCtrl c;
+    if (vz::PktFromBytes(e.packet.data(), e.packet.size(), p) && vztest::ParseRemotePlayCtrl(p, c)) out.push_back(c);
   }
   return out;
 }

@@ -52,7 +52,7 @@ class RemoteSim : public ::testing::Test {
 
   std::vector<uint32_t> Speeds() const {
     std::vector<uint32_t> out;
-    for (const vz::TRemotePlayCtrl& c : remotetest::ControlsOf(*sim_)) out.push_back(c.Speed);
+    for (const vztest::TRemotePlayCtrl& c : remotetest::ControlsOf(*sim_)) out.push_back(c.Speed);
     return out;
   }
 

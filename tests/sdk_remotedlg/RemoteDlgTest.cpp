@@ -69,7 +69,7 @@ class RemoteDlg : public ::testing::Test {
     ASSERT_TRUE(WaitEvents([&] { return !dlg.Searching(); }));
   }
 
-  std::vector<vz::TRemotePlayCtrl> Controls() const { return remotetest::ControlsOf(*sim_); }
+  std::vector<vztest::TRemotePlayCtrl> Controls() const { return remotetest::ControlsOf(*sim_); }
 
   vztest::TempDir dir_{vztest::ShortTempRoot()};
   std::unique_ptr<vzsim::DevSim> sim_;
@@ -180,7 +180,7 @@ TEST_F(RemoteDlg, PlaybackWindowPlaysAndSendsItsControls) {
   ASSERT_TRUE(vztest::WaitUntil([&] { return Controls().size() >= 9; }))
       << Controls().size() << " controls; link " << static_cast<int>(link) << " before the close, "
       << static_cast<int>(dlg.Player().Link()) << " after";
-  std::vector<vz::TRemotePlayCtrl> c = Controls();
+  std::vector<vztest::TRemotePlayCtrl> c = Controls();
   ASSERT_EQ(c.size(), 9u);
   const uint32_t expectSpeed[] = {2, 4, 8, 16, 2, 2, 1, 1, 1};
   const uint32_t expectState[] = {5, 5, 5, 5, 5, 4, 7, 2, 3};

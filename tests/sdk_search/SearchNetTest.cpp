@@ -38,13 +38,6 @@
 
 namespace {
 
-// Copies text into a fixed field, NUL-padded, cut at the field's size.
-template <size_t N>
-void Put(char (&field)[N], const char* text) {
-  std::memset(field, 0, N);
-  std::memcpy(field, text, std::min(N, std::strlen(text)));
-}
-
 using searchtest::SearchNetns;
 
 struct Seen {
@@ -75,18 +68,12 @@ bool WaitSteps(const std::function<bool()>& done, const std::function<void()>& s
 }
 
 vzsim::SimSearchAnswer Device(const char* name, const char* ip, int32_t type, int32_t channels) {
-  vzsim::SimSearchAnswer a;
-  Put(a.info.DevName, name);
-  a.info.DevType = type;
-  a.info.VideoChannels = channels;
-  a.net.DataPort = 5000 + channels;
-  a.net.WebPort = 80;
-  Put(a.net.IP, ip);
-  Put(a.net.Mac, "02:00:00:00:00:01");
-  Put(a.net.Mask, "255.255.255.0");
-  Put(a.net.Gateway, "10.77.1.254");
-  Put(a.net.Dns, "10.77.1.253");
-  return a;
+  vzsim::SimSearchDevice d(name, ip, type, channels, 5000 + channels);
+  d.mac = "02:00:00:00:00:01";
+  d.mask = "255.255.255.0";
+  d.gateway = "10.77.1.254";
+  d.dns = "10.77.1.253";
+  return vzsim::SimSearchAnswerOf(d);
 }
 
 std::multiset<std::pair<std::string, int>> Senders(const std::vector<vzsim::SimSearchRequest>& heard, size_t from,
@@ -468,7 +455,7 @@ TEST_F(SearchNet, MalformedAndAddresslessRepliesAreDropped) {
     ASSERT_EQ(::bind(sender, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
   });
   ASSERT_GE(sender, 0);
-  auto reply = [](const char* ip) { return vz::BuildSearchReply(Device("cam", ip, 1, 1).info, Device("cam", ip, 1, 1).net); };
+  auto reply = [](const char* ip) { return vzsim::SimSearchReply(Device("cam", ip, 1, 1)); };
   auto patched = [&](size_t at, uint32_t value) {
     std::vector<uint8_t> p = reply("10.77.1.70");
     std::memcpy(p.data() + at, &value, 4);
@@ -516,7 +503,7 @@ TEST_F(SearchNet, AFullAddressTableIgnoresFurtherDevices) {
   for (size_t i = 0; i < devices; ++i) {
     const std::string ip = "10.78." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
     const vzsim::SimSearchAnswer a = Device("cam", ip.c_str(), 1, 1);
-    const std::vector<uint8_t> d = vz::BuildSearchReply(a.info, a.net);
+    const std::vector<uint8_t> d = vzsim::SimSearchReply(a);
     ASSERT_EQ(::sendto(sender, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
                        static_cast<ssize_t>(d.size()));
     // In small batches, so no socket buffer overflows on a busy machine.
@@ -603,7 +590,7 @@ TEST_F(SearchNet, ExportsFindTheSimulatorAndSetItsClock) {
     ASSERT_TRUE(sim.Start()) << sim.Error();
     ASSERT_TRUE(sim.StartSearch()) << sim.Error();
   });
-  const vz::TDevCfg cfg = sim.Config(0);
+  const vz::TDevCfg cfg = sim.Config<vz::TDevCfg>(0);
   vz::SetSdkClockSources(nullptr, &NewYear2001);
   ASSERT_TRUE(vzSearch_Init(&OnDevice));
   ASSERT_TRUE(vzSearch_SearchDevice());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DevicePackets.h"
 #include "SearchPacket.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(SearchPacket, RequestsAreWholeZeroedPacketsWithMarker2Zero) {
 }
 
 TEST(SearchPacket, ReplyFieldsAreReadAtTheirOffsets) {
-  const std::vector<uint8_t> p = vz::BuildSearchReply(Info("Gate cam", 3, 4), Net("10.1.2.3"));
+  const std::vector<uint8_t> p = vztest::BuildSearchReply(Info("Gate cam", 3, 4), Net("10.1.2.3"));
   ASSERT_EQ(p.size(), 1460u);
   EXPECT_EQ(U32(p, 40), 3u);
   EXPECT_EQ(U32(p, 184), 4u);
@@ -86,7 +87,7 @@ TEST(SearchPacket, ReplyFieldsAreReadAtTheirOffsets) {
 }
 
 TEST(SearchPacket, MalformedRepliesAreRefused) {
-  const std::vector<uint8_t> good = vz::BuildSearchReply(Info("cam", 1, 1), Net("10.1.2.3"));
+  const std::vector<uint8_t> good = vztest::BuildSearchReply(Info("cam", 1, 1), Net("10.1.2.3"));
   struct Case {
     const char* what;
     size_t size;
@@ -115,7 +116,7 @@ TEST(SearchPacket, MalformedRepliesAreRefused) {
 
 TEST(SearchPacket, ReplyTextsEndInsideTheirFields) {
   // Every text field filled to its last byte, no terminator anywhere.
-  std::vector<uint8_t> p = vz::BuildSearchReply(Info("", 1, 1), Net(""));
+  std::vector<uint8_t> p = vztest::BuildSearchReply(Info("", 1, 1), Net(""));
   for (size_t at : {84u, 220u, 240u, 260u, 280u, 300u}) std::memset(p.data() + at, 'N', 20);
   std::memset(p.data() + 104, 'X', 80);  // the bytes after the name
   vz::TSearchReply r;

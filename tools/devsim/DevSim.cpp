@@ -11,9 +11,6 @@
 #include "SimLayout.h"
 #include "SimSearch.h"
 
-static_assert(sizeof(vz::TDevCfg) == vzsim::layout::kDevCfgSize);
-static_assert(sizeof(vz::TRfCfg) == vzsim::layout::kRfCfgSize);
-
 namespace vzsim {
 namespace {
 
@@ -253,8 +250,12 @@ bool DevSim::StartSearch(const std::string& localIP) {
       [this] {
         std::vector<SimSearchAnswer> answers;
         for (int i = 0; i < DeviceCount(); ++i) {
-          const vz::TDevCfg cfg = Config(i);
-          answers.push_back(SimSearchAnswer{cfg.DevInfo, cfg.Net});
+          const std::vector<uint8_t> cfg = ConfigBytes(i);
+          if (cfg.size() != layout::kDevCfgSize) continue;
+          SimSearchAnswer a;
+          std::memcpy(a.info.data(), cfg.data() + layout::kInfoAt, layout::kInfoSize);
+          std::memcpy(a.net.data(), cfg.data() + layout::kNetAt, layout::kNetSize);
+          answers.push_back(a);
         }
         return answers;
       },
@@ -344,20 +345,6 @@ std::vector<uint8_t> DevSim::ConfigBytes(int device) const {
   if (!d) return {};
   const SimState s = d->State();
   return std::vector<uint8_t>(s.cfg.begin(), s.cfg.end());
-}
-
-vz::TDevCfg DevSim::Config(int device) const {
-  vz::TDevCfg cfg{};
-  const std::vector<uint8_t> bytes = ConfigBytes(device);
-  if (bytes.size() == sizeof cfg) std::memcpy(&cfg, bytes.data(), sizeof cfg);
-  return cfg;
-}
-
-vz::TRfCfg DevSim::RfConfig(int device) const {
-  vz::TRfCfg rf{};
-  const std::vector<uint8_t> bytes = RfConfigBytes(device);
-  if (bytes.size() == sizeof rf) std::memcpy(&rf, bytes.data(), sizeof rf);
-  return rf;
 }
 
 std::vector<uint8_t> DevSim::RfConfigBytes(int device) const {

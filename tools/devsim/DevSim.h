@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "SimBytes.h"
+#include "SimLayout.h"
 #include "SimRecWriter.h"
-#include "vz_records.h"
 
 namespace vzsim {
 
@@ -180,11 +181,24 @@ class DevSim {
   std::vector<JournalEntry> Journal(int device) const;
   void ClearJournal(int device);
 
-  vz::TDevCfg Config(int device) const;  // the stored configuration (copy)
-  vz::TRfCfg RfConfig(int device) const;
-  // The same as raw bytes (5216 and 648), independent of the record headers.
+  // The stored configuration (5216 bytes) and wireless record (648 bytes) as
+  // they travel, in the device's own layout (SimLayout.h); empty for an
+  // unknown device.
   std::vector<uint8_t> ConfigBytes(int device) const;
   std::vector<uint8_t> RfConfigBytes(int device) const;
+  // The same copied into a plain record type of exactly that size (all zero
+  // for an unknown device). The simulator names no client structure: a test
+  // hands the type it compares with, e.g. Config<vz::TDevCfg>(0).
+  template <class Cfg>
+  Cfg Config(int device) const {
+    static_assert(sizeof(Cfg) == layout::kDevCfgSize, "not a whole configuration");
+    return BytesAs<Cfg>(ConfigBytes(device));
+  }
+  template <class Rf>
+  Rf RfConfig(int device) const {
+    static_assert(sizeof(Rf) == layout::kRfCfgSize, "not a wireless record");
+    return BytesAs<Rf>(RfConfigBytes(device));
+  }
   // A channel's own video (148 bytes) or audio (48 bytes) record; empty for
   // a channel the device does not have.
   std::vector<uint8_t> VideoConfigBytes(int device, int channel) const;

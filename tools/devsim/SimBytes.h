@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace vzsim {
 
@@ -44,6 +46,16 @@ inline std::string GetText(const uint8_t* block, size_t size, size_t off, size_t
   size_t n = 0;
   while (n < field && block[off + n] != 0) ++n;
   return std::string(reinterpret_cast<const char*>(block + off), n);
+}
+
+// A plain record copied out of a block of exactly its size; all zero when
+// the sizes differ.
+template <class Record>
+Record BytesAs(const std::vector<uint8_t>& block) {
+  static_assert(std::is_trivially_copyable_v<Record>);
+  Record record{};
+  if (block.size() == sizeof record) std::memcpy(&record, block.data(), sizeof record);
+  return record;
 }
 
 }  // namespace vzsim

@@ -10,8 +10,8 @@ namespace vzsim {
 
 namespace {
 
-// The device's reading of the two packets.
-constexpr size_t kPtzCode = 24, kPtzAddress = 32, kPtzSpeed = 36, kPtzPreset = 40, kPtzAxis = 44;
+// The device's reading of the colour packet (the PTZ packet's is in SimLayout.h).
+using layout::kPtzAddress, layout::kPtzAxis, layout::kPtzCode, layout::kPtzPreset, layout::kPtzSpeed;
 constexpr size_t kColourChannel = 24, kColourValues = 28, kColourSharpness = 32;
 // Inside the device information record: the software version text.
 constexpr size_t kInfoSoftVersion = 20, kInfoVersionField = 20;

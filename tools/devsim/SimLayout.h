@@ -127,6 +127,10 @@ constexpr size_t kInfoChannels = 160;
 constexpr size_t kVideoBrightness = 28, kVideoSharpness = 116;
 constexpr size_t kUploadType = 24, kUploadSize = 28, kUploadCrc = 552;
 constexpr size_t kSerialData = 28, kSerialLength = 128, kSerialMax = 100;
+// PTZ request (code 13); code 0 is the serial form above.
+constexpr size_t kPtzCode = 24, kPtzAddress = 32, kPtzSpeed = 36, kPtzPreset = 40, kPtzAxis = 44;
+// Firmware begin (code 7): the two paths are 256-byte text fields.
+constexpr size_t kUploadLocalPath = 32, kUploadRemoteName = 296, kUploadPathField = 256;
 constexpr size_t kSurveyEntries = 30, kSurveyEntrySize = 40;
 constexpr size_t kInfoSubStream = 171;
 
@@ -137,7 +141,11 @@ constexpr size_t kInfoSubStream = 171;
 constexpr int kSearchPort = 2000;
 constexpr const char* kSearchGroup = "239.255.255.250";
 constexpr size_t kSearchInfo = kPayload, kSearchNet = kPayload + kInfoSize;
-constexpr size_t kNetIP = 16;  // the address text inside the network record
+// What a reply shows of the two records: texts are 20-byte fields.
+constexpr size_t kInfoType = 16, kInfoName = 60;
+constexpr size_t kNetDataPort = 0, kNetWebPort = 8, kNetIP = 16, kNetMac = 36, kNetMask = 56, kNetGateway = 76,
+                 kNetDns = 96;
+constexpr size_t kSearchTextField = 20;
 
 // Start-stream request: channel masks.
 constexpr size_t kStreamMain = 24, kStreamAudio = 28, kStreamSub = 36;

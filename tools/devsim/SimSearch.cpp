@@ -21,8 +21,6 @@ constexpr size_t kHeardLimit = 256;
 // Group answers stay on the link they were asked on.
 constexpr int kGroupAnswerTTL = 1;
 
-static_assert(sizeof(vz::TDevInfo) == layout::kInfoSize);
-static_assert(sizeof(vz::TNetCfg) == layout::kNetSize);
 static_assert(layout::kSearchNet + layout::kNetSize <= layout::kPktSize);
 
 // Sends `replies` to the search group at `port`, out of the interface whose
@@ -64,13 +62,31 @@ void SendToGroup(const std::string& towardIP, int port, const std::vector<std::v
 
 }  // namespace
 
+SimSearchAnswer SimSearchAnswerOf(const SimSearchDevice& device) {
+  SimSearchAnswer a;
+  uint8_t* info = a.info.data();
+  uint8_t* net = a.net.data();
+  const size_t text = layout::kSearchTextField;
+  PutText(info, a.info.size(), layout::kInfoName, text, device.name);
+  PutU32(info, a.info.size(), layout::kInfoType, static_cast<uint32_t>(device.type));
+  PutU32(info, a.info.size(), layout::kInfoChannels, static_cast<uint32_t>(device.channels));
+  PutU32(net, a.net.size(), layout::kNetDataPort, static_cast<uint32_t>(device.dataPort));
+  PutU32(net, a.net.size(), layout::kNetWebPort, static_cast<uint32_t>(device.webPort));
+  PutText(net, a.net.size(), layout::kNetIP, text, device.ip);
+  PutText(net, a.net.size(), layout::kNetMac, text, device.mac);
+  PutText(net, a.net.size(), layout::kNetMask, text, device.mask);
+  PutText(net, a.net.size(), layout::kNetGateway, text, device.gateway);
+  PutText(net, a.net.size(), layout::kNetDns, text, device.dns);
+  return a;
+}
+
 std::vector<uint8_t> SimSearchReply(const SimSearchAnswer& answer) {
   std::vector<uint8_t> p(layout::kPktSize, 0);
   PutU32(p.data(), p.size(), layout::kMarker1, layout::kMarkPacket);
   PutU32(p.data(), p.size(), layout::kLength, layout::kPktLength);
   PutU32(p.data(), p.size(), layout::kCmd, layout::kSearch);
-  std::memcpy(p.data() + layout::kSearchInfo, &answer.info, layout::kInfoSize);
-  std::memcpy(p.data() + layout::kSearchNet, &answer.net, layout::kNetSize);
+  std::memcpy(p.data() + layout::kSearchInfo, answer.info.data(), layout::kInfoSize);
+  std::memcpy(p.data() + layout::kSearchNet, answer.net.data(), layout::kNetSize);
   return p;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The simulator's LAN search responder: listens on UDP port 2000 (and the
 // search multicast group) and answers every search request with one reply
-// per device, each carrying that device's TDevInfo and TNetCfg. A set-time
+// per device, each carrying that device's information and network records. A set-time
 // request hands its seconds to the time sink. Other datagrams are ignored.
 //
 // Where the replies go: by default back to the requesting socket's address
@@ -15,15 +15,17 @@
 // source and time sink are called there and must be safe for that. Start
 // and Stop belong to the owner's thread; Heard and SetAnswerToGroup may be
 // called from any thread.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "vz_records.h"
+#include "SimLayout.h"
 
 namespace vz {
 class TMyUDP;
@@ -31,10 +33,28 @@ class TMyUDP;
 
 namespace vzsim {
 
+// A device's information record (180 bytes) and network record (372 bytes)
+// as its reply carries them.
 struct SimSearchAnswer {
-  vz::TDevInfo info{};
-  vz::TNetCfg net{};
+  std::array<uint8_t, layout::kInfoSize> info{};
+  std::array<uint8_t, layout::kNetSize> net{};
 };
+
+// The fields a search shows, for devices made up on the spot (texts longer
+// than 19 bytes are cut).
+struct SimSearchDevice {
+  SimSearchDevice(std::string deviceName, std::string address, int32_t deviceType, int32_t channelCount, int32_t port)
+      : name(std::move(deviceName)), ip(std::move(address)), type(deviceType), channels(channelCount), dataPort(port) {}
+  std::string name;
+  std::string ip;
+  int32_t type = 0;
+  int32_t channels = 0;
+  int32_t dataPort = 0;
+  int32_t webPort = 80;
+  std::string mac, mask, gateway, dns;
+};
+// Both records zero but for those fields, at the records' own offsets.
+SimSearchAnswer SimSearchAnswerOf(const SimSearchDevice& device);
 
 // A valid request as the responder heard it.
 struct SimSearchRequest {
