@@ -406,7 +406,7 @@ TEST_F(ConnectEngine, AlarmStateShowsOnThePaneTimesOutAndMessagesForGoneRecordsA
 // gave the player 600 s, makes the running recording go on in a new file.
 TEST_F(ConnectEngine, RecordingStartGivesThePlayerTheCurrentLengths) {
   ASSERT_TRUE(engine_->StartConnect(id_));
-  ASSERT_TRUE(Eventually([&] { return Playing(); }));
+  ASSERT_TRUE(WaitEvents([&] { return Playing(); }));
   const std::string folder = (dir_ / "rec").string() + "/";
   ASSERT_EQ(vzNet_SetRecPath(Player(), folder.c_str(), folder.c_str(), ""), 1);
   ASSERT_EQ(vzNet_StartNmlRec(Player(), 0), 1);
@@ -416,10 +416,10 @@ TEST_F(ConnectEngine, RecordingStartGivesThePlayerTheCurrentLengths) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec)) n += e.is_regular_file() ? 1 : 0;
     return n;
   };
-  ASSERT_TRUE(Eventually([&] { return files() == 1; }, 30000));
+  ASSERT_TRUE(WaitEvents([&] { return files() == 1; }, std::chrono::seconds(30)));
   engine_->Settings().RecTimeLenNml = 1;
   ASSERT_TRUE(engine_->Post(TConsoleMsg::RecordState, id_, 1));
-  EXPECT_TRUE(Eventually([&] { return files() >= 2; }, 30000));
+  EXPECT_TRUE(WaitEvents([&] { return files() >= 2; }, std::chrono::seconds(30)));
   EXPECT_TRUE(grid_->Items(1)->GetState(1));
   vzNet_StopNmlRec(Player(), 0);
 }
