@@ -38,6 +38,12 @@ namespace {
 
 using vztest::WaitEvents;
 
+// The device reads a start request on its own thread after the player's
+// call returned: the masks it saw are waited for, not looked at once.
+void ExpectMasks(const std::function<std::vector<uint32_t>()>& seen, const std::vector<uint32_t>& want) {
+  EXPECT_TRUE(WaitEvents([&] { return seen() == want; })) << testing::PrintToString(seen());
+}
+
 std::atomic<int> gDrawnWidth{0};
 std::atomic<int> gSubFrames{0};
 void DataProbe(const uint8_t*, int32_t, int32_t, int32_t, int32_t streamType, void*) {
@@ -157,7 +163,7 @@ TEST_F(ConnectEngine, ConnectsBindsThePaneAndAsksOutsideTheLanForTheSubStreamOnl
   EXPECT_EQ(grid_->Items(1)->Title.toStdString(), FieldText(Rec().DevName));
   // Loopback is no private address: video mask 0, the sub stream shown and recorded.
   EXPECT_EQ(Rec().IsLan, 0);
-  EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{0, 0, 1}));
+  ExpectMasks([&] { return sim_->StreamMasks(0); }, {0, 0, 1});
   EXPECT_EQ(Rec().DspStream, 1);
   EXPECT_EQ(Rec().RecStream, 1);
   const uint64_t handle = engine_->Target(1, 1)->DspHandle;  // a copy: the record is packed
@@ -190,7 +196,7 @@ TEST_F(ConnectEngine, TheStreamRuleDecidesWhatTheDeviceSendsAndThePaneShows) {
   ASSERT_TRUE(engine_->StartConnect(id_));
   ASSERT_TRUE(WaitEvents([&] { return Playing(); }));
   EXPECT_EQ(Rec().IsLan, 1);
-  EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{1, 0, 1}));
+  ExpectMasks([&] { return sim_->StreamMasks(0); }, {1, 0, 1});
   EXPECT_EQ(Rec().DspStream, 1) << "9 panes: sub stream";
 
   const int32_t w = 640;  // the camera's main stream ("vga")
@@ -601,10 +607,10 @@ TEST_F(ConnectEngineLan, TheStreamRuleOverEveryLayoutForLanAndOutsideRecords) {
   ASSERT_TRUE(WaitEvents([&] { return connected(id_) && connected(lanIds_[0]) && connected(lanIds_[1]); }));
   // What each device was asked for: outside the LAN the sub stream only.
   EXPECT_EQ(Rec().IsLan, 0);
-  EXPECT_EQ(sim_->StreamMasks(0), (std::vector<uint32_t>{0, 0, 1}));
+  ExpectMasks([&] { return sim_->StreamMasks(0); }, {0, 0, 1});
   for (int k = 0; k < 2; ++k) {
     EXPECT_EQ(devLst_->FindById(lanIds_[static_cast<size_t>(k)])->IsLan, 1);
-    EXPECT_EQ(lan_->StreamMasks(k), (std::vector<uint32_t>{1, 0, 1}));
+    ExpectMasks([&] { return lan_->StreamMasks(k); }, {1, 0, 1});
   }
 
   for (const int split : {1, 4, 6, 8, 9, 10, 16}) {

@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -54,6 +57,8 @@ class Program {
     if (out_ >= 0) ::close(out_);
     if (err_ >= 0) ::close(err_);
   }
+
+  pid_t Pid() const { return pid_; }
 
   // Reads standard output until `lines` lines have come or the time is up.
   std::vector<std::string> ReadLines(size_t lines, int ms = 20000) {
@@ -363,6 +368,30 @@ TEST(DevSimCommandLine, BindTakesAnIPv4AddressAndDefaultsToLoopback) {
   }
 }
 
+// The local addresses ("AABBCCDD:PPPP" as the kernel writes them) of the
+// listening TCP sockets the process `pid` holds. A connect would not do:
+// another test in the same namespace may listen on 127.0.0.1 with the very
+// port number the kernel gave this program on its own address.
+std::vector<std::string> ListeningAddresses(pid_t pid) {
+  std::vector<std::string> inodes;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (target.rfind("socket:[", 0) == 0) inodes.push_back(target.substr(8, target.size() - 9));
+  }
+  std::vector<std::string> out;
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  std::getline(in, line);  // the column heads
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string slot, local, remote, state, queues, timer, retr, uid, timeout, inode;
+    f >> slot >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> inode;
+    if (state == "0A" && std::find(inodes.begin(), inodes.end(), inode) != inodes.end()) out.push_back(local);
+  }
+  return out;
+}
+
 // A device "on the LAN": inside the test's own network namespace only
 // (scripts/in-netns.sh), where the address is put on its loopback. The
 // program serves that address, names it, and nothing on 127.0.0.1.
@@ -385,9 +414,11 @@ TEST(DevSimProgram, ServesTheBoundAddressOnly) {
     vz::TLoginReply reply;
     ASSERT_TRUE(c.Login("admin", "admin", 0, &reply));
     EXPECT_EQ(reply.UserLevel, 3);
-    SimTestClient loopback;
-    EXPECT_FALSE(loopback.Connect(port));
   }
+  // Nothing of the program listens anywhere but on the bound address.
+  const std::vector<std::string> listening = ListeningAddresses(p.Pid());
+  EXPECT_GE(listening.size(), 2u);
+  for (const std::string& local : listening) EXPECT_EQ(local.rfind("064DA8C0:", 0), 0u) << local;
   p.Signal(SIGTERM);
   EXPECT_EQ(p.Wait(), 0) << p.Err();
 }
