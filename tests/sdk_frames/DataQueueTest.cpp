@@ -162,7 +162,11 @@ TEST(DataQueue, RandomTrafficNeverYieldsCorruptOrReorderedRecords) {
     bool any_out = false;
     std::vector<uint8_t> out;
     uintptr_t tag = 0;
-    for (uint32_t seq = 0; seq < 3000; ++seq) {
+    // Records run up to half the capacity, so the ring wraps every few
+    // pushes at any capacity; the largest one needs fewer rounds for that
+    // (and its records are slow to build in the sanitizer build).
+    const uint32_t rounds = cap >= kMiB ? 400 : 3000;
+    for (uint32_t seq = 0; seq < rounds; ++seq) {
       const uint32_t n = size(rng);
       ASSERT_TRUE(q.Push(Record(seq, n).data(), n, seq));
       ASSERT_GE(q.PendingCount(), 1u);
@@ -183,7 +187,7 @@ TEST(DataQueue, RandomTrafficNeverYieldsCorruptOrReorderedRecords) {
       ASSERT_EQ(SeqOf(out), tag);
       last_tag = tag;
     }
-    EXPECT_EQ(last_tag, 2999u);
+    EXPECT_EQ(last_tag, rounds - 1);
   }
 }
 
