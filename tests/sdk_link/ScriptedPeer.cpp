@@ -12,11 +12,12 @@
 namespace linktest {
 
 namespace {
-int ListenLoopback(uint16_t* port) {
+int ListenLoopback(uint16_t* port, int receiveBuffer) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   const int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -31,8 +32,8 @@ int ListenLoopback(uint16_t* port) {
 }
 }  // namespace
 
-ScriptedPeer::ScriptedPeer(Script script, int connections) {
-  listenFd_ = ListenLoopback(&port_);
+ScriptedPeer::ScriptedPeer(Script script, int connections, int receiveBuffer) {
+  listenFd_ = ListenLoopback(&port_, receiveBuffer);
   thread_ = std::thread([this, script, connections] { Run(script, connections); });
 }
 
@@ -103,7 +104,7 @@ bool ScriptedPeer::WaitClosed(int fd, int timeoutMs) {
 
 uint16_t ClosedPort() {
   uint16_t port = 0;
-  const int fd = ListenLoopback(&port);
+  const int fd = ListenLoopback(&port, 0);
   if (fd >= 0) ::close(fd);
   return port;
 }

@@ -14,8 +14,10 @@ class ScriptedPeer {
  public:
   using Script = std::function<void(int fd)>;
   // Listens on 127.0.0.1 with a free port; each accepted connection runs
-  // `script` on the peer's thread, then is closed.
-  explicit ScriptedPeer(Script script, int connections = 1);
+  // `script` on the peer's thread, then is closed. A receive buffer above 0
+  // is set before listening (so the first window is already that small), for
+  // a device whose window a few packets fill.
+  explicit ScriptedPeer(Script script, int connections = 1, int receiveBuffer = 0);
   ~ScriptedPeer();
   uint16_t Port() const { return port_; }
   // Connections accepted so far.
