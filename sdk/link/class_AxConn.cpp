@@ -215,11 +215,7 @@ bool TAxConn::SetColors(int32_t chl, uint8_t brightness, uint8_t contrast, uint8
   TCmdPkt pkt{};
   BuildColours(chl, brightness, contrast, hue, saturation, sharpness, pkt);
   if (!SendOnly(pkt)) return false;
-  cfg_.Video.Brightness = brightness;
-  cfg_.Video.Contrast = contrast;
-  cfg_.Video.Hue = hue;
-  cfg_.Video.Saturation = saturation;
-  cfg_.Video.Sharpness = sharpness;
+  StoreColours(brightness, contrast, hue, saturation, sharpness, cfg_.Video);
   return true;
 }
 

@@ -379,6 +379,15 @@ void BuildPtz(int32_t cmd, uint8_t addr, int32_t speed, int32_t point, int32_t e
 bool BuildSerial(const void* data, std::size_t size, TCmdPkt& out);
 void BuildColours(int32_t channel, uint8_t brightness, uint8_t contrast, uint8_t hue,
                   uint8_t saturation, uint8_t sharpness, TCmdPkt& out);
+// What a device that took the colours now holds in its video record.
+inline void StoreColours(uint8_t brightness, uint8_t contrast, uint8_t hue, uint8_t saturation, uint8_t sharpness,
+                         TVideoCfg& video) {
+  video.Brightness = brightness;
+  video.Contrast = contrast;
+  video.Hue = hue;
+  video.Saturation = saturation;
+  video.Sharpness = sharpness;
+}
 void BuildClearAlarm(uint32_t nowSeconds, int32_t channel, TCmdPkt& out);
 void BuildSetTime(uint32_t seconds, TCmdPkt& out);
 void BuildFactoryDefault(TCmdPkt& out);  // +20 = 1

@@ -256,12 +256,11 @@ bool TPlayerConfig::SetColors(int32_t chl, uint8_t brightness, uint8_t contrast,
   const bool ok = WithCmdConn(
       [&](TAxConn& c) { return c.SetColors(chl, brightness, contrast, hue, saturation, sharpness); }, std::nullopt);
   if (ok) {
-    std::lock_guard<std::mutex> lg(cfg_lock_);
-    cfg_.Video.Brightness = brightness;
-    cfg_.Video.Contrast = contrast;
-    cfg_.Video.Hue = hue;
-    cfg_.Video.Saturation = saturation;
-    cfg_.Video.Sharpness = sharpness;
+    {
+      std::lock_guard<std::mutex> lg(cfg_lock_);
+      StoreColours(brightness, contrast, hue, saturation, sharpness, cfg_.Video);
+    }
+    host_.ConfigChanged();  // the video unit's pushed copy holds the colours too
   }
   return ok;
 }

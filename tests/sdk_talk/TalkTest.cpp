@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DevSim.h"
+#include "SimLayout.h"
 #include "TalkEnv.h"
 #include "TestEnv.h"
 #include "class_AxPlay.h"
@@ -64,14 +66,16 @@ class Talk : public ::testing::Test {
     return p;
   }
 
-  // Waits until no packet has arrived for a while, then returns them all.
-  std::vector<vzsim::TalkPacket> Settled() {
-    size_t settled = 0;
+  // Every talk packet the player sent before now. Talk goes on the player's
+  // stream connection and the device reads a connection in order, so once it
+  // has the set-time command sent after them it has every one.
+  std::vector<vzsim::TalkPacket> Settled(vzNetHandle h) {
+    sim_->ClearJournal(0);
+    EXPECT_EQ(vzNet_SetDevTime(h, static_cast<int64_t>(std::time(nullptr))), 1);
     EXPECT_TRUE(vztest::WaitUntil([&] {
-      const size_t before = sim_->TalkPackets(0).size();
-      std::this_thread::sleep_for(milliseconds(300));
-      settled = sim_->TalkPackets(0).size();
-      return settled == before;
+      const auto journal = sim_->Journal(0);
+      return std::any_of(journal.begin(), journal.end(),
+                         [](const vzsim::JournalEntry& e) { return e.cmd == vzsim::layout::kSetTime; });
     }));
     return sim_->TalkPackets(0);
   }
@@ -113,7 +117,7 @@ TEST_F(Talk, PacketsCarryTheServerAddressCutAndThePort) {
     ASSERT_EQ(vzNet_SetTalk(talk, p.get()), 1);
     ASSERT_TRUE(vztest::WaitUntil([&] { return sim_->TalkPackets(0).size() >= 3; }));
     ASSERT_EQ(vzNet_SetTalk(talk, nullptr), 1);
-    const auto packets = Settled();
+    const auto packets = Settled(p.get());
     ASSERT_GE(packets.size(), 3u);
     for (const auto& t : packets) {
       EXPECT_EQ(t.problem, "");
@@ -139,7 +143,7 @@ TEST_F(Talk, FreeWhileRecordingStopsTheCaptureAndNullHandlesAreRefused) {
     ASSERT_EQ(vzNet_SetTalk(talk, p.get()), 1);
     ASSERT_TRUE(vztest::WaitUntil([&] { return sim_->TalkPackets(0).size() >= 2; }));
     ASSERT_EQ(vzNet_FreeTalk(talk), 1);
-    const size_t after = Settled().size();
+    const size_t after = Settled(p.get()).size();
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(sim_->TalkPackets(0).size(), after) << "sent after the talk was freed";
     sim_->ClearTalkPackets(0);
