@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -48,8 +49,16 @@ TEST(AppQuit, CloseRequestAsksAndOnlyOkEndsTheProgram) {
   EXPECT_FALSE(app.Closing);
   EXPECT_FALSE(app.StopCompanion);
 
+  // OK must end the running event loop, as it ends the program. (An exit
+  // with no loop running would instead make every later dialog return at
+  // once.)
   window.close();
-  answer(QMessageBox::Ok);
+  QTimer::singleShot(0, &window, [&] { answer(QMessageBox::Ok); });
+  QTimer hang;
+  hang.setSingleShot(true);
+  QObject::connect(&hang, &QTimer::timeout, [] { QApplication::exit(1); });
+  hang.start(20000);
+  EXPECT_EQ(QApplication::exec(), 0) << "OK did not end the event loop";
   EXPECT_TRUE(app.Closing);
   EXPECT_TRUE(app.StopCompanion);
 }

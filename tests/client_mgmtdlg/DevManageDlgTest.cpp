@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <cstring>
 #include <functional>
@@ -47,6 +48,11 @@ class DevManageDlgTest : public testing::Test {
     ASSERT_TRUE(files.SaveGroups());
     ASSERT_TRUE(files.SaveDevices());
   }
+  // The dialog's work runs on the global thread pool, whose threads outlive
+  // a test: one made while the search case had this thread in its own
+  // network namespace would ping the next case's 127.0.0.1 from there. Every
+  // case ends with the pool's threads gone.
+  void TearDown() override { EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(20000)); }
   std::unique_ptr<TFDevManageDlg> Open() {
     auto dlg = std::make_unique<TFDevManageDlg>(dir_.str(), nullptr, &langs_.Mgr());
     dlg->OnShowMessage = [this](const QString& text) { messages_.push_back(text); };
