@@ -37,8 +37,8 @@ TEST(RemoteRecConnFlush, WaitsUntilTheDeviceHasTakenEveryByte) {
             linktest::ScriptedPeer::WriteAll(fd, stream.data(), stream.size())) {
           vztest::WaitUntil([&] { return drain.load(); });
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
-          uint8_t buf[4096];
-          while (linktest::ScriptedPeer::ReadAll(fd, buf, 1)) ++readAfterLogin;
+          uint8_t byte = 0;
+          while (linktest::ScriptedPeer::ReadAll(fd, &byte, 1)) ++readAfterLogin;
         }
         closed = true;
       },
